@@ -1,0 +1,147 @@
+#include "FrameExtents.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+#endif
+
+namespace rt {
+
+namespace {
+
+// openbox answers within a millisecond; a manager that claims the request but
+// never answers costs at most this once.
+constexpr std::chrono::milliseconds answerTimeout{250};
+
+#if QT_CONFIG(xcb)
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_connection_t *x11Connection()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name,
+                                         xcb_atom_t type, uint32_t length)
+{
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, length), nullptr));
+}
+
+std::optional<xcb_window_t> windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name)
+{
+    const auto reply = property(connection, window, name, XCB_ATOM_WINDOW, 1);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+xcb_window_t rootWindow(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// A manager runs when the root names a check window that names itself; a
+// value left behind by a manager that has gone fails the second test.
+bool managerAnswersFrameRequests(xcb_connection_t *connection)
+{
+    const xcb_window_t root = rootWindow(connection);
+    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const auto named = windowProperty(connection, root, check);
+    if (!named || windowProperty(connection, *named, check) != named)
+        return false;
+
+    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const auto supported = property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (!supported || supported->type != XCB_ATOM_ATOM)
+        return false;
+    const auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    return std::find(atoms, atoms + count, request) != atoms + count;
+}
+
+void requestFrameExtents(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection, 0, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+std::optional<QMargins> readFrameExtents(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    const auto reply = property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(reply.get()) < 16)
+        return std::nullopt;
+    const auto *v = static_cast<uint32_t *>(xcb_get_property_value(reply.get()));
+    // left, right, top, bottom
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+#endif
+
+} // namespace
+
+FrameExtents::FrameExtents(QWidget *window) : m_window(window)
+{
+#if QT_CONFIG(xcb)
+    if (xcb_connection_t *connection = x11Connection()) {
+        if (!managerAnswersFrameRequests(connection)) {
+            m_known = QMargins();
+            return;
+        }
+        requestFrameExtents(connection, static_cast<xcb_window_t>(window->winId()));
+        m_deadline = std::chrono::steady_clock::now() + answerTimeout;
+    }
+#endif
+}
+
+QMargins FrameExtents::margins()
+{
+    if (m_window->isVisible() && m_window->windowHandle())
+        return m_window->windowHandle()->frameMargins();
+    if (m_known)
+        return *m_known;
+#if QT_CONFIG(xcb)
+    if (xcb_connection_t *connection = x11Connection()) {
+        const auto window = static_cast<xcb_window_t>(m_window->winId());
+        for (;;) {
+            if (auto answer = readFrameExtents(connection, window))
+                return *(m_known = answer);
+            if (std::chrono::steady_clock::now() >= m_deadline)
+                return *(m_known = QMargins());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+#endif
+    // Other platforms know their frame before the window is shown, or have none.
+    return m_window->windowHandle() ? m_window->windowHandle()->frameMargins() : QMargins();
+}
+
+} // namespace rt

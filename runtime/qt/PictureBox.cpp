@@ -1,0 +1,72 @@
+#include "PictureBox.h"
+
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+namespace rt {
+namespace {
+
+class PictureClient : public QWidget {
+public:
+    explicit PictureClient(PictureBox *box) : QWidget(box), m_box(box) {}
+
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.drawPixmap(0, 0, picture);
+        if (m_box->hasFocus()) {
+            // The picture fills the box, so the focus mark goes just inside
+            // the client edge where keyboard users look for it.
+            QStyleOptionFocusRect option;
+            option.initFrom(m_box);
+            option.rect = rect();
+            option.backgroundColor = palette().color(QPalette::Window);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+        }
+    }
+
+private:
+    PictureBox *m_box;
+};
+
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent) : QFrame(parent), m_client(new PictureClient(this))
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(borderWidth);
+    setFocusPolicy(Qt::StrongFocus);
+    // The client paints every pixel inside the border itself.
+    m_client->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_client->setAutoFillBackground(false);
+}
+
+void PictureBox::setPicture(const QPixmap &picture)
+{
+    static_cast<PictureClient *>(m_client)->picture = picture;
+    m_client->update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    m_client->setGeometry(contentsRect());
+}
+
+void PictureBox::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    m_client->update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    m_client->update();
+}
+
+} // namespace rt

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+
+namespace rt {
+
+// A sunken box that draws its picture unscaled from the top-left corner of its
+// client area, cut off where it does not fit. Children go into client(): they
+// are placed from the client area's corner, inside the border, and clipped by
+// it, which is what a container's coordinates mean on this board.
+class PictureBox : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int borderWidth = 2;
+
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    void setPicture(const QPixmap &picture);
+    QWidget *client() const { return m_client; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QWidget *m_client;
+};
+
+} // namespace rt

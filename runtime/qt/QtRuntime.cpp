@@ -1,0 +1,344 @@
+#include "QtRuntime.h"
+
+#include "FrameExtents.h"
+#include "LineItem.h"
+#include "PictureBox.h"
+#include "runtime/Arithmetic.h"
+#include "runtime/Errors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace rt {
+
+using window::Control;
+using window::Kind;
+
+namespace {
+
+// The one conversion between twips and device pixels. Ties go to the even
+// pixel, as the quotient rule rounds.
+int toPixels(float twips, float perPixel)
+{
+    return static_cast<int>(std::nearbyint(double(twips) / double(perPixel)));
+}
+
+Twips toTwips(int pixels, float perPixel)
+{
+    return Twips(static_cast<float>(double(pixels) * double(perPixel)));
+}
+
+QScreen *screen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        throw RuntimeError("The screen cannot be read: no screen is connected");
+    return screen;
+}
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string quoted(const window::ControlSpec &spec)
+{
+    return "'" + std::string(spec.name) + "'";
+}
+
+// Sized so that every report text fits its label whole at every DPI: point
+// sizes scale with the DPI just as the twips rectangles do.
+QFont defaultFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.0);
+    return font;
+}
+
+} // namespace
+
+QtRuntime::QtRuntime() : showError([](const QString &message) {
+    QMessageBox::critical(nullptr, QStringLiteral("coordboard"), message);
+})
+{
+    build();
+}
+
+QtRuntime::~QtRuntime() = default;
+
+QPoint QtRuntime::pixelPoint(int x, int y, float perPixelX, float perPixelY) const
+{
+    return {toPixels(float(x), perPixelX), toPixels(float(y), perPixelY)};
+}
+
+// One loop over the layout. Each widget goes to the bottom of its siblings as
+// it is made, so the table's order (topmost first) becomes the stacking order.
+void QtRuntime::build()
+{
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const float perPixelX = primary ? float(1440.0 / primary->logicalDotsPerInchX()) : 15.0f;
+    const float perPixelY = primary ? float(1440.0 / primary->logicalDotsPerInchY()) : 15.0f;
+
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (std::size_t i = 0; i < window::layout.size(); ++i) {
+        const window::ControlSpec &spec = window::layout[i];
+        const QPoint corner = pixelPoint(spec.rect.left, spec.rect.top, perPixelX, perPixelY);
+        const QSize size(toPixels(float(spec.rect.width), perPixelX), toPixels(float(spec.rect.height), perPixelY));
+
+        if (spec.kind == Kind::Form) {
+            m_form = std::make_unique<QWidget>();
+            m_form->setObjectName(qText(spec.name));
+            m_form->setWindowTitle(qText(spec.caption));
+            m_form->setFont(defaultFont());
+            m_form->resize(size);
+            // Ask for the frame now: the manager answers while the rest is built.
+            m_frame = std::make_unique<FrameExtents>(m_form.get());
+            m_widgets[i] = m_form.get();
+            continue;
+        }
+
+        QWidget *container = m_widgets[window::find(spec.container)->index];
+        if (auto *box = qobject_cast<PictureBox *>(container))
+            container = box->client();
+
+        QWidget *widget = nullptr;
+        switch (spec.kind) {
+        case Kind::Form:
+            break;
+        case Kind::Button: {
+            auto *button = new QPushButton(qText(spec.caption), container);
+            // Enter clicks the focused button, as Space does.
+            button->setAutoDefault(true);
+            widget = button;
+            break;
+        }
+        case Kind::PictureBox: {
+            auto *box = new PictureBox(container);
+            box->setPicture(picture(spec.picture));
+            widget = box;
+            break;
+        }
+        case Kind::Label: {
+            auto *label = new QLabel(qText(spec.caption), container);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widget = label;
+            break;
+        }
+        case Kind::Line:
+            widget = new LineItem(corner, pixelPoint(spec.x2(), spec.y2(), perPixelX, perPixelY), container);
+            break;
+        }
+        widget->setObjectName(qText(spec.name));
+        if (spec.kind != Kind::Line)
+            widget->setGeometry(QRect(corner, size));
+        widget->lower();
+        if (spec.takesFocus())
+            tabOrder.emplace_back(spec.tabIndex, widget);
+        m_widgets[i] = widget;
+    }
+
+    std::sort(tabOrder.begin(), tabOrder.end());
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    if (!tabOrder.empty())
+        m_firstFocus = tabOrder.front().second;
+}
+
+const QPixmap &QtRuntime::picture(window::Picture which)
+{
+    auto found = m_pictures.find(which);
+    if (found == m_pictures.end()) {
+        const QString path = which == window::Picture::A ? QStringLiteral(":/pictures/picture_a.jpg")
+                                                         : QStringLiteral(":/pictures/picture_b.jpg");
+        found = m_pictures.emplace(which, QPixmap(path)).first;
+    }
+    return found->second;
+}
+
+float QtRuntime::twipsPerPixelX()
+{
+    return float(1440.0 / screen()->logicalDotsPerInchX());
+}
+
+float QtRuntime::twipsPerPixelY()
+{
+    return float(1440.0 / screen()->logicalDotsPerInchY());
+}
+
+Twips QtRuntime::screenWidth()
+{
+    return toTwips(screen()->geometry().width(), twipsPerPixelX());
+}
+
+Twips QtRuntime::screenHeight()
+{
+    return toTwips(screen()->geometry().height(), twipsPerPixelY());
+}
+
+QWidget *QtRuntime::checkedWidget(Control control, const char *property) const
+{
+    const window::ControlSpec &spec = control.spec();
+    QWidget *widget = m_widgets[control.index];
+    if (spec.kind == Kind::Line || !widget)
+        throw RuntimeError(quoted(spec) + " has no property " + property);
+    return widget;
+}
+
+Twips QtRuntime::left(Control control)
+{
+    QWidget *widget = checkedWidget(control, "Left");
+    const int x = widget == m_form.get() ? m_form->frameGeometry().x() : widget->x();
+    return toTwips(x, twipsPerPixelX());
+}
+
+Twips QtRuntime::top(Control control)
+{
+    QWidget *widget = checkedWidget(control, "Top");
+    const int y = widget == m_form.get() ? m_form->frameGeometry().y() : widget->y();
+    return toTwips(y, twipsPerPixelY());
+}
+
+Twips QtRuntime::width(Control control)
+{
+    QWidget *widget = checkedWidget(control, "Width");
+    return widget == m_form.get() ? formWidth() : toTwips(widget->width(), twipsPerPixelX());
+}
+
+Twips QtRuntime::height(Control control)
+{
+    QWidget *widget = checkedWidget(control, "Height");
+    return widget == m_form.get() ? formHeight() : toTwips(widget->height(), twipsPerPixelY());
+}
+
+Twips QtRuntime::formWidth()
+{
+    const QMargins frame = m_frame->margins();
+    return toTwips(m_form->width() + frame.left() + frame.right(), twipsPerPixelX());
+}
+
+Twips QtRuntime::formHeight()
+{
+    const QMargins frame = m_frame->margins();
+    return toTwips(m_form->height() + frame.top() + frame.bottom(), twipsPerPixelY());
+}
+
+// The client keeps at least one pixel each way: that is the smallest window
+// the window system allows here, and Qt unmaps a shown window sized to zero.
+void QtRuntime::setFormWidth(Twips width)
+{
+    const QMargins frame = m_frame->margins();
+    const int client = toPixels(width.value(), twipsPerPixelX()) - frame.left() - frame.right();
+    m_form->resize(std::max(1, client), m_form->height());
+}
+
+void QtRuntime::setFormHeight(Twips height)
+{
+    const QMargins frame = m_frame->margins();
+    const int client = toPixels(height.value(), twipsPerPixelY()) - frame.top() - frame.bottom();
+    m_form->resize(m_form->width(), std::max(1, client));
+}
+
+void QtRuntime::setCaption(Control control, std::string_view text)
+{
+    auto *label = qobject_cast<QLabel *>(m_widgets[control.index]);
+    if (!label)
+        throw RuntimeError(quoted(control.spec()) + " has no property Caption");
+    label->setText(qText(text));
+}
+
+std::string QtRuntime::text(float value)
+{
+    return numberText(value);
+}
+
+std::string QtRuntime::text(std::int32_t value)
+{
+    return numberText(value);
+}
+
+std::int32_t QtRuntime::wholeQuotient(long double numerator, long double denominator)
+{
+    return rt::wholeQuotient(numerator, denominator);
+}
+
+void QtRuntime::end()
+{
+    throw EndRequest{};
+}
+
+void QtRuntime::bind(std::string_view source, Event event, std::function<void()> handler)
+{
+    const auto control = window::find(source);
+    if (!control)
+        throw RuntimeError("No control named '" + std::string(source) + "' to bind a handler to");
+    const Kind kind = control->spec().kind;
+    if (event == Event::Load && kind == Kind::Form) {
+        m_load = std::move(handler);
+        return;
+    }
+    if (event == Event::Click && kind == Kind::Button) {
+        auto *button = static_cast<QPushButton *>(m_widgets[control->index].data());
+        QObject::connect(button, &QPushButton::clicked, m_form.get(),
+                         [this, handler = std::move(handler)] { dispatch(handler); });
+        return;
+    }
+    throw RuntimeError(quoted(control->spec()) + " raises no such event");
+}
+
+bool QtRuntime::dispatch(const std::function<void()> &code)
+{
+    if (m_exitStatus)
+        return false; // the program has ended; nothing more runs
+    try {
+        code();
+        return true;
+    } catch (const EndRequest &) {
+        finish(0);
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        std::fprintf(stderr, "coordboard: error: %s\n", error.what());
+        std::fflush(stderr);
+        if (showError)
+            showError(message);
+        finish(1);
+    }
+    return false;
+}
+
+void QtRuntime::finish(int status)
+{
+    m_exitStatus = status;
+    m_form->hide();
+    QCoreApplication::exit(status);
+}
+
+bool QtRuntime::start()
+{
+    if (m_load && !dispatch(m_load))
+        return false;
+    m_form->show();
+    if (m_firstFocus)
+        m_firstFocus->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+int QtRuntime::run()
+{
+    if (!start())
+        return *m_exitStatus;
+    const int status = QApplication::exec();
+    return m_exitStatus.value_or(status);
+}
+
+} // namespace rt

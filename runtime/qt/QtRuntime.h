@@ -1,0 +1,83 @@
+#pragma once
+
+#include "runtime/Runtime.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace rt {
+
+class FrameExtents;
+
+// The forms runtime on Qt Widgets. It builds the window from the layout,
+// measures in device pixels (Qt's own high-DPI scaling is switched off before
+// the application exists, see QtApplication) and converts to twips in one
+// place. Handlers run inside dispatch(), which turns an escaped error into a
+// report and the end of the program.
+class QtRuntime : public Runtime {
+public:
+    QtRuntime();
+    ~QtRuntime() override;
+
+    float twipsPerPixelX() override;
+    float twipsPerPixelY() override;
+    Twips screenWidth() override;
+    Twips screenHeight() override;
+
+    Twips left(window::Control control) override;
+    Twips top(window::Control control) override;
+    Twips width(window::Control control) override;
+    Twips height(window::Control control) override;
+
+    Twips formWidth() override;
+    Twips formHeight() override;
+    void setFormWidth(Twips width) override;
+    void setFormHeight(Twips height) override;
+
+    void setCaption(window::Control label, std::string_view text) override;
+    std::string text(float value) override;
+    std::string text(std::int32_t value) override;
+    std::int32_t wholeQuotient(long double numerator, long double denominator) override;
+    [[noreturn]] void end() override;
+    void bind(std::string_view source, Event event, std::function<void()> handler) override;
+
+    // Runs code of the program's under the runtime's error handling. False when
+    // it ended the program (End or an error); exitStatus() then tells how.
+    bool dispatch(const std::function<void()> &code);
+
+    // Raises the load event, then shows the window with the focus on the
+    // first control in tab order. False when the program ended on the way.
+    bool start();
+    // start() and then the event loop; the program's exit status.
+    int run();
+
+    std::optional<int> exitStatus() const { return m_exitStatus; }
+    QWidget *widget(window::Control control) const { return m_widgets[control.index]; }
+
+    // How an error is shown to the user; tests replace the message box.
+    std::function<void(const QString &message)> showError;
+
+private:
+    void build();
+    void finish(int status);
+    QWidget *checkedWidget(window::Control control, const char *property) const;
+    QPoint pixelPoint(int x, int y, float perPixelX, float perPixelY) const;
+    const QPixmap &picture(window::Picture picture);
+
+    std::unique_ptr<QWidget> m_form;
+    std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
+    std::unique_ptr<FrameExtents> m_frame;
+    std::map<window::Picture, QPixmap> m_pictures;
+    QPointer<QWidget> m_firstFocus;
+    std::function<void()> m_load;
+    std::optional<int> m_exitStatus;
+};
+
+} // namespace rt

@@ -1,0 +1,63 @@
+#include "Layout.h"
+
+namespace window {
+namespace {
+
+// The table is checked once, by the compiler: a broken layout never builds.
+
+consteval bool namesAreUnique()
+{
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        for (std::size_t j = i + 1; j < layout.size(); ++j)
+            if (layout[i].name == layout[j].name)
+                return false;
+    return true;
+}
+
+consteval bool containersExist()
+{
+    for (const auto &spec : layout) {
+        if (spec.kind == Kind::Form)
+            continue;
+        const auto container = find(spec.container);
+        if (!container)
+            return false;
+        const Kind kind = container->spec().kind;
+        if (kind != Kind::Form && kind != Kind::PictureBox)
+            return false;
+    }
+    return true;
+}
+
+consteval bool tabIndexesAreUnique()
+{
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        for (std::size_t j = i + 1; j < layout.size(); ++j)
+            if (layout[i].tabIndex >= 0 && layout[i].tabIndex == layout[j].tabIndex)
+                return false;
+    return true;
+}
+
+consteval bool everythingFitsItsContainer()
+{
+    for (const auto &spec : layout) {
+        if (spec.kind == Kind::Form)
+            continue;
+        const Rect outer = find(spec.container)->spec().rect;
+        const bool isLine = spec.kind == Kind::Line;
+        const int right = isLine ? std::max(spec.x1(), spec.x2()) : spec.rect.left + spec.rect.width;
+        const int bottom = isLine ? std::max(spec.y1(), spec.y2()) : spec.rect.top + spec.rect.height;
+        if (spec.rect.left < 0 || spec.rect.top < 0 || right > outer.width || bottom > outer.height)
+            return false;
+    }
+    return true;
+}
+
+static_assert(layout.front().kind == Kind::Form, "the form comes first");
+static_assert(namesAreUnique(), "control names must be unique");
+static_assert(containersExist(), "every container must be the form or a picture box");
+static_assert(tabIndexesAreUnique(), "tab indexes must be unique");
+static_assert(everythingFitsItsContainer(), "nothing may extend past its container");
+
+} // namespace
+} // namespace window
