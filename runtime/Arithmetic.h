@@ -7,7 +7,7 @@
 
 namespace rt {
 
-// A whole value gives plain digits ("15", "3120", "-45"); any other gives the
+// A whole value gives its plain digits ("15", "3120", "-45"); any other gives the
 // shortest decimal that reads back as the same single-precision value, in
 // fixed notation with a point whatever the locale ("13.333333" for 1440/108).
 std::string numberText(float value);

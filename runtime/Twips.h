@@ -1,7 +1,5 @@
 #pragma once
 
-#include <compare>
-
 namespace rt {
 
 // A length in twips (1/1440 inch), single precision as the window system's
@@ -14,7 +12,8 @@ public:
 
     constexpr float value() const { return m_value; }
 
-    friend constexpr auto operator<=>(Twips, Twips) = default;
+    friend constexpr bool operator==(Twips, Twips) = default;
+    friend constexpr bool operator<(Twips a, Twips b) { return a.m_value < b.m_value; }
 
 private:
     float m_value = 0.0f;

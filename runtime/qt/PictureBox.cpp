@@ -35,10 +35,14 @@ private:
 
 } // namespace
 
-PictureBox::PictureBox(QWidget *parent) : QFrame(parent), m_client(new PictureClient(this))
+PictureBox::PictureBox(const QRect &geometry, QWidget *parent) : QFrame(parent), m_client(new PictureClient(this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(borderWidth);
+    setGeometry(geometry);
+    // A hidden widget gets no resize event until it is shown, and children
+    // are placed (and read back) before that.
+    m_client->setGeometry(contentsRect());
     setFocusPolicy(Qt::StrongFocus);
     // The client paints every pixel inside the border itself.
     m_client->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -15,7 +15,7 @@ class PictureBox : public QFrame {
 public:
     static constexpr int borderWidth = 2;
 
-    explicit PictureBox(QWidget *parent = nullptr);
+    PictureBox(const QRect &geometry, QWidget *parent);
 
     void setPicture(const QPixmap &picture);
     QWidget *client() const { return m_client; }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,7 @@ void QtRuntime::build()
             break;
         }
         case Kind::PictureBox: {
-            auto *box = new PictureBox(container);
+            auto *box = new PictureBox(QRect(corner, size), container);
             box->setPicture(picture(spec.picture));
             widget = box;
             break;
@@ -320,7 +321,11 @@ void QtRuntime::finish(int status)
 {
     m_exitStatus = status;
     m_form->hide();
-    QCoreApplication::exit(status);
+    // Outside the event loop (during the load) run() returns the status
+    // itself; asking a loop that is not running to quit would stop the next
+    // one before it starts.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(status);
 }
 
 bool QtRuntime::start()

@@ -1,0 +1,307 @@
+#include "reports/Form1.h"
+#include "runtime/Errors.h"
+#include "runtime/qt/PictureBox.h"
+#include "runtime/qt/QtApplication.h"
+#include "runtime/qt/QtRuntime.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+using window::control;
+using window::Kind;
+
+namespace {
+
+float perPixel()
+{
+    return 1440.0f / qEnvironmentVariableIntValue("COORDBOARD_TEST_DPI");
+}
+
+// The program as main() makes it, without the event loop.
+struct Program {
+    rt::QtRuntime runtime;
+    Форма1 form{runtime};
+
+    Program() { runtime.showError = [this](const QString &message) { errors << message; }; }
+
+    QWidget *widget(std::string_view name) const { return runtime.widget(*window::find(name)); }
+    QString caption(std::string_view name) const { return qobject_cast<QLabel *>(widget(name))->text(); }
+
+    QStringList errors;
+};
+
+bool shownAndActive(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+class QtRuntimeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyControlStandsAtItsTwips();
+    void childBoxIsPlacedInsideItsContainersBorder();
+    void startFillsEveryLabelBeforeShowing();
+    void clientAreaIsTheLayoutSizeAfterTheProbes();
+    void reportTextsFitTheirLabels();
+    void picturesAreDrawnFromTheClientCorner();
+    void focusFollowsTheTabOrder();
+    void keysClickTheFocusedButton_data();
+    void keysClickTheFocusedButton();
+    void exitEndsAtOnceWithStatusZero();
+    void errorInAHandlerIsReportedAndEnds();
+    void errorInTheLoadEndsBeforeShowing();
+    void errorIsShownInAMessageBox();
+    void bindingChecksNamesAndEvents();
+};
+
+// Positions are read back from the real widgets; with a whole factor every
+// position is exact, sizes are within half a pixel.
+void QtRuntimeTest::everyControlStandsAtItsTwips()
+{
+    Program program;
+    const float factor = perPixel();
+    for (std::size_t i = 1; i < window::layout.size(); ++i) {
+        const window::ControlSpec &spec = window::layout[i];
+        if (spec.kind == Kind::Line)
+            continue;
+        const window::Control c{i};
+        const QByteArray name = QByteArray(spec.name.data(), qsizetype(spec.name.size()));
+        QCOMPARE_EQ(program.runtime.left(c).value(), float(spec.rect.left));
+        QCOMPARE_EQ(program.runtime.top(c).value(), float(spec.rect.top));
+        QVERIFY2(qAbs(program.runtime.width(c).value() - spec.rect.width) <= factor / 2, name);
+        QVERIFY2(qAbs(program.runtime.height(c).value() - spec.rect.height) <= factor / 2, name);
+    }
+}
+
+void QtRuntimeTest::childBoxIsPlacedInsideItsContainersBorder()
+{
+    Program program;
+    QWidget *form = program.widget("Форма1");
+    auto corner = [&](std::string_view name) { return program.widget(name)->mapTo(form, QPoint(0, 0)); };
+    const QPoint pic2InPic1 = corner("pic2") - corner("pic1");
+    const QPoint pic4InPic3 = corner("pic4") - corner("pic3");
+    const int border = rt::PictureBox::borderWidth;
+    QCOMPARE(pic2InPic1, pic4InPic3 + QPoint(border, border));
+    QCOMPARE(program.runtime.left(control("pic2")).value(), 3840.0f);
+    QCOMPARE(program.runtime.top(control("pic2")).value(), 3120.0f);
+}
+
+void QtRuntimeTest::startFillsEveryLabelBeforeShowing()
+{
+    Program program;
+    const QString factor = QString::number(perPixel());
+    QWidget *form = program.widget("Форма1");
+    QStringList atShow;
+    // Whatever the labels hold when the window is first shown is what a user
+    // could see: no placeholder may be among it.
+    class ShowWatcher : public QObject {
+    public:
+        std::function<void()> onShow;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                onShow();
+            return false;
+        }
+    } watcher;
+    watcher.onShow = [&] {
+        for (const char *label : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40"})
+            atShow << program.caption(label);
+    };
+    form->installEventFilter(&watcher);
+    QVERIFY(program.runtime.start());
+    form->removeEventFilter(&watcher);
+
+    const QString minimum = QString::number(1 * perPixel()); // no frame on this platform
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QCOMPARE(atShow, QStringList({"Top= 120", "Left= 120", "Top= 3120", "Left= 3840", "Top= 120", "Left= 8640",
+                                  "Top= 3240", "Left= 12480", "Высота заголовка: " + minimum,
+                                  "ширина рамки?: " + minimum, "twipsperpixelx= " + factor,
+                                  "twipsperpixely= " + factor,
+                                  QString("высота %1 x ширина%2").arg(screen->size().height()).arg(screen->size().width())}));
+    QVERIFY(program.errors.isEmpty());
+}
+
+void QtRuntimeTest::clientAreaIsTheLayoutSizeAfterTheProbes()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    QWidget *form = program.widget("Форма1");
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    // 15390 x 10035 twips: 1026 x 669 at 96 dpi, 1282 (1282.5, even) x 836 at 120.
+    QCOMPARE(form->size(), QSize(int(std::nearbyint(15390 / perPixel())), int(std::nearbyint(10035 / perPixel()))));
+    QCOMPARE(form->windowTitle(), QString("Форма1"));
+}
+
+// The labels' rectangles are small; the runtime's font must fit every report
+// text whole, wrapped, at this DPI.
+void QtRuntimeTest::reportTextsFitTheirLabels()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    for (const char *name : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40",
+                             "Метка5", "Метка6"}) {
+        auto *label = qobject_cast<QLabel *>(program.widget(name));
+        const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), label->size()),
+                                                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                                                               label->text());
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                 qPrintable(QString("%1 \"%2\" needs %3x%4, has %5x%6")
+                                .arg(name, label->text())
+                                .arg(needed.width()).arg(needed.height())
+                                .arg(label->width()).arg(label->height())));
+    }
+}
+
+void QtRuntimeTest::picturesAreDrawnFromTheClientCorner()
+{
+    Program program;
+    auto clientPixel = [&](std::string_view box, QPoint at) {
+        auto *pictureBox = qobject_cast<rt::PictureBox *>(program.widget(box));
+        return pictureBox->client()->grab().toImage().pixelColor(at);
+    };
+    auto isBrown = [](QColor c) { return c.red() > 140 && c.green() > 70 && c.green() < 130 && c.blue() < 80; };
+    auto isWhite = [](QColor c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; };
+    for (const char *box : {"pic2", "pic4"})
+        QVERIFY2(isBrown(clientPixel(box, QPoint(3, 3))), box);
+    for (const char *box : {"pic1", "pic3"})
+        QVERIFY2(isWhite(clientPixel(box, QPoint(5, 60))), box);
+}
+
+void QtRuntimeTest::focusFollowsTheTabOrder()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    QWidget *form = program.widget("Форма1");
+    QVERIFY(shownAndActive(form));
+
+    const QStringList order = {"pic1", "pic2", "Комманда1", "pic3", "pic4", "Комманда2", "Комманда3", "Комманда4", "pic1"};
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), order.front());
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
+    for (int i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
+}
+
+void QtRuntimeTest::keysClickTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("enter") << int(Qt::Key_Return);
+}
+
+void QtRuntimeTest::keysClickTheFocusedButton()
+{
+    QFETCH(int, key);
+    Program program;
+    QVERIFY(program.runtime.start());
+    QVERIFY(shownAndActive(program.widget("Форма1")));
+    QWidget *exit = program.widget("Комманда3");
+    exit->setFocus();
+    QTRY_VERIFY(exit->hasFocus());
+    QTest::keyClick(exit, Qt::Key(key));
+    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(0));
+}
+
+void QtRuntimeTest::exitEndsAtOnceWithStatusZero()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    QWidget *form = program.widget("Форма1");
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList before;
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        before << label->text();
+
+    qobject_cast<QPushButton *>(program.widget("Комманда3"))->click();
+    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(0));
+    QVERIFY(!form->isVisible());
+    QStringList after;
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        after << label->text();
+    QCOMPARE(after, before);
+    // Ended means ended: a later click runs nothing.
+    qobject_cast<QPushButton *>(program.widget("Комманда1"))->click();
+    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(0));
+}
+
+void QtRuntimeTest::errorInAHandlerIsReportedAndEnds()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    program.runtime.bind("Комманда4", rt::Event::Click, [] { throw rt::ArithmeticError("Division by zero"); });
+    qobject_cast<QPushButton *>(program.widget("Комманда4"))->click();
+    QCOMPARE(program.errors, QStringList{"Division by zero"});
+    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(1));
+    QVERIFY(!program.widget("Форма1")->isVisible());
+}
+
+void QtRuntimeTest::errorInTheLoadEndsBeforeShowing()
+{
+    Program program;
+    program.runtime.bind("Форма1", rt::Event::Load, [&] {
+        program.runtime.setCaption(control("m30"), "written");
+        program.runtime.setCaption(control("pic1"), "pictures have no caption");
+        program.runtime.setCaption(control("m31"), "never");
+    });
+    QVERIFY(!program.runtime.start());
+    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(1));
+    QCOMPARE(program.errors, QStringList{"'pic1' has no property Caption"});
+    QCOMPARE(program.caption("m30"), QString("written"));
+    QCOMPARE(program.caption("m31"), QString("Метка8"));
+    QVERIFY(!program.widget("Форма1")->isVisible());
+}
+
+// The real report: a message box the user must acknowledge.
+void QtRuntimeTest::errorIsShownInAMessageBox()
+{
+    rt::QtRuntime runtime;
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                shown = box->text();
+                box->accept();
+            }
+        }
+    });
+    poll.start(10);
+    QVERIFY(!runtime.dispatch([] { throw rt::RuntimeError("Overflow"); }));
+    QCOMPARE(shown, QString("Overflow"));
+    QCOMPARE(runtime.exitStatus(), std::optional<int>(1));
+}
+
+void QtRuntimeTest::bindingChecksNamesAndEvents()
+{
+    rt::QtRuntime runtime;
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Команда1", rt::Event::Click, [] {}));
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("m1", rt::Event::Click, [] {}));
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Комманда1", rt::Event::Load, [] {}));
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.top(control("Строка8")));
+}
+
+int main(int argc, char *argv[])
+{
+    rt::QtApplication::configureEnvironment();
+    QApplication application(argc, argv);
+    QtRuntimeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_qtruntime.moc"
