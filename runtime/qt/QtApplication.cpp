@@ -53,6 +53,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 {
     if (type == QtFatalMsg)
         fail(message.toLocal8Bit());
+    // Qt exits on its own after this warning, running destructors that may
+    // still want the display; end here, with the one line a user needs.
+    if (message.startsWith(QLatin1String("The X11 connection broke")))
+        fail("lost the display: the X server closed the connection");
     const QString line = qFormatLogMessage(type, context, message);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
