@@ -1,5 +1,7 @@
 #include "PictureBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -33,6 +35,14 @@ private:
     PictureBox *m_box;
 };
 
+// Without this a QFrame reaches assistive technology as a window frame.
+QAccessibleInterface *accessiblePictureBox(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("rt::PictureBox") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
 } // namespace
 
 PictureBox::PictureBox(const QRect &geometry, QWidget *parent) : QFrame(parent), m_client(new PictureClient(this))
@@ -44,6 +54,9 @@ PictureBox::PictureBox(const QRect &geometry, QWidget *parent) : QFrame(parent),
     // are placed (and read back) before that.
     m_client->setGeometry(contentsRect());
     setFocusPolicy(Qt::StrongFocus);
+    static const bool factoryInstalled = (QAccessible::installFactory(accessiblePictureBox), true);
+    Q_UNUSED(factoryInstalled)
+    setAccessibleDescription(QStringLiteral("picture box"));
     // The client paints every pixel inside the border itself.
     m_client->setAttribute(Qt::WA_OpaquePaintEvent);
     m_client->setAutoFillBackground(false);

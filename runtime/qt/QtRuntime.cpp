@@ -6,6 +6,8 @@
 #include "runtime/Arithmetic.h"
 #include "runtime/Errors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -65,6 +67,16 @@ QFont defaultFont()
     return font;
 }
 
+// A plain QWidget reaches assistive technology as a filler even when it is a
+// top-level window, and screen readers look for windows among frames.
+QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType()
+        && static_cast<QWidget *>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 QtRuntime::QtRuntime() : showError([](const QString &message) {
@@ -96,6 +108,8 @@ void QtRuntime::build()
         const QSize size(toPixels(float(spec.rect.width), perPixelX), toPixels(float(spec.rect.height), perPixelY));
 
         if (spec.kind == Kind::Form) {
+            static const bool factoryInstalled = (QAccessible::installFactory(accessibleWindow), true);
+            Q_UNUSED(factoryInstalled)
             m_form = std::make_unique<QWidget>();
             m_form->setObjectName(qText(spec.name));
             m_form->setWindowTitle(qText(spec.caption));
@@ -125,6 +139,8 @@ void QtRuntime::build()
         case Kind::PictureBox: {
             auto *box = new PictureBox(QRect(corner, size), container);
             box->setPicture(picture(spec.picture));
+            // A picture has no text of its own for a screen reader to say.
+            box->setAccessibleName(qText(spec.name));
             widget = box;
             break;
         }
