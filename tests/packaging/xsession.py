@@ -295,9 +295,19 @@ def skip_if_missing(*tools):
 
 
 def screenshot(session, wid, path):
-    """The window with its frame and title bar, as a person sees it."""
+    """The window with its frame and title bar, as a person sees it, once
+    two pictures in a row agree (the first paint may still be under way)."""
     frame = session.frame_of(wid)
-    session.run(["import", "-window", hex(frame), "-type", "TrueColor", path], check=True)
+    last = [None]
+
+    def settled():
+        session.run(["import", "-window", hex(frame), "-type", "TrueColor", path], check=True)
+        pixels = session.run(["convert", path, "rgb:-"], check=True, capture_output=True).stdout
+        done = pixels == last[0]
+        last[0] = pixels
+        return done
+
+    wait_for("the window to finish painting", settled, timeout=10, interval=0.05)
     with session.x() as dpy:
         geometry = dpy.create_resource_object("window", frame).get_geometry()
     return geometry.width, geometry.height
