@@ -1,5 +1,7 @@
 #include "FrameExtents.h"
 
+#include "Trace.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -110,6 +112,7 @@ std::optional<QMargins> readFrameExtents(xcb_connection_t *connection, xcb_windo
 
 FrameExtents::FrameExtents(QWidget *window) : m_window(window)
 {
+    const trace::Span span("frame-request");
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *connection = x11Connection()) {
         if (!managerAnswersFrameRequests(connection)) {
@@ -131,6 +134,7 @@ QMargins FrameExtents::margins()
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *connection = x11Connection()) {
         const auto window = static_cast<xcb_window_t>(m_window->winId());
+        const trace::Span span("frame-wait");
         for (;;) {
             if (auto answer = readFrameExtents(connection, window))
                 return *(m_known = answer);

@@ -1,5 +1,7 @@
 #include "QtApplication.h"
 
+#include "Trace.h"
+
 #include <QByteArray>
 
 #include <cstdio>
@@ -74,9 +76,11 @@ void QtApplication::configureEnvironment()
 
 QtApplication::QtApplication(int &argc, char **argv)
 {
+    trace::mark("main");
     checkDisplay();
     configureEnvironment();
     qInstallMessageHandler(messageHandler);
+    const trace::Span span("qapplication");
     m_application = std::make_unique<QApplication>(argc, argv);
 }
 

@@ -3,12 +3,14 @@
 #include "FrameExtents.h"
 #include "LineItem.h"
 #include "PictureBox.h"
+#include "Trace.h"
 #include "runtime/Arithmetic.h"
 #include "runtime/Errors.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <map>
 #include <vector>
 
 namespace rt {
@@ -77,6 +81,39 @@ QAccessibleInterface *accessibleWindow(const QString &className, QObject *object
     return nullptr;
 }
 
+// The part of each picture that can ever be seen: boxes never change size and
+// draw their picture unscaled from the client corner, cut off at the client
+// edge. A picture shown in two boxes is decoded once, for the larger.
+std::map<window::Picture, QSize> visibleParts(float perPixelX, float perPixelY)
+{
+    std::map<window::Picture, QSize> parts;
+    for (const window::ControlSpec &spec : window::layout) {
+        if (spec.kind != Kind::PictureBox)
+            continue;
+        const int border = 2 * PictureBox::borderWidth;
+        const QSize client(toPixels(float(spec.rect.width), perPixelX) - border,
+                           toPixels(float(spec.rect.height), perPixelY) - border);
+        parts[spec.picture] = parts[spec.picture].expandedTo(client);
+    }
+    return parts;
+}
+
+// The JPEG decoder stops after the last row of the clip and keeps only its
+// columns: at 96 dpi that is a fifth of picture B, and a third of the memory
+// of both.
+std::map<window::Picture, QImage> decodeVisibleParts(const std::map<window::Picture, QSize> &parts)
+{
+    std::map<window::Picture, QImage> images;
+    for (const auto &[which, visible] : parts) {
+        const trace::Span span(which == window::Picture::A ? "decode-a" : "decode-b");
+        QImageReader reader(which == window::Picture::A ? QStringLiteral(":/pictures/picture_a.jpg")
+                                                        : QStringLiteral(":/pictures/picture_b.jpg"));
+        reader.setClipRect(QRect(QPoint(), visible).intersected(QRect(QPoint(), reader.size())));
+        images.emplace(which, reader.read());
+    }
+    return images;
+}
+
 } // namespace
 
 QtRuntime::QtRuntime() : showError([](const QString &message) {
@@ -97,9 +134,16 @@ QPoint QtRuntime::pixelPoint(int x, int y, float perPixelX, float perPixelY) con
 // it is made, so the table's order (topmost first) becomes the stacking order.
 void QtRuntime::build()
 {
+    const trace::Span span("build");
     const QScreen *primary = QGuiApplication::primaryScreen();
     const float perPixelX = primary ? float(1440.0 / primary->logicalDotsPerInchX()) : 15.0f;
     const float perPixelY = primary ? float(1440.0 / primary->logicalDotsPerInchY()) : 15.0f;
+
+    // The pictures decode on a second thread while the widgets are made (the
+    // first button's text alone waits milliseconds for the accessibility bus).
+    // A QPixmap belongs to the GUI thread: the images become pixmaps here.
+    auto decoding = std::async(std::launch::async, decodeVisibleParts, visibleParts(perPixelX, perPixelY));
+    std::vector<std::pair<PictureBox *, window::Picture>> boxes;
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
@@ -138,7 +182,7 @@ void QtRuntime::build()
         }
         case Kind::PictureBox: {
             auto *box = new PictureBox(QRect(corner, size), container);
-            box->setPicture(picture(spec.picture));
+            boxes.emplace_back(box, spec.picture);
             // A picture has no text of its own for a screen reader to say.
             box->setAccessibleName(qText(spec.name));
             widget = box;
@@ -165,22 +209,17 @@ void QtRuntime::build()
         m_widgets[i] = widget;
     }
 
+    std::map<window::Picture, QPixmap> pictures;
+    for (auto &[which, image] : decoding.get())
+        pictures.emplace(which, QPixmap::fromImage(std::move(image)));
+    for (const auto &[box, which] : boxes)
+        box->setPicture(pictures[which]);
+
     std::sort(tabOrder.begin(), tabOrder.end());
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
     if (!tabOrder.empty())
         m_firstFocus = tabOrder.front().second;
-}
-
-const QPixmap &QtRuntime::picture(window::Picture which)
-{
-    auto found = m_pictures.find(which);
-    if (found == m_pictures.end()) {
-        const QString path = which == window::Picture::A ? QStringLiteral(":/pictures/picture_a.jpg")
-                                                         : QStringLiteral(":/pictures/picture_b.jpg");
-        found = m_pictures.emplace(which, QPixmap(path)).first;
-    }
-    return found->second;
 }
 
 float QtRuntime::twipsPerPixelX()
@@ -346,9 +385,15 @@ void QtRuntime::finish(int status)
 
 bool QtRuntime::start()
 {
-    if (m_load && !dispatch(m_load))
-        return false;
-    m_form->show();
+    {
+        const trace::Span span("report");
+        if (m_load && !dispatch(m_load))
+            return false;
+    }
+    {
+        const trace::Span span("show");
+        m_form->show();
+    }
     if (m_firstFocus)
         m_firstFocus->setFocus(Qt::OtherFocusReason);
     return true;
@@ -358,6 +403,7 @@ int QtRuntime::run()
 {
     if (!start())
         return *m_exitStatus;
+    trace::mark("event-loop");
     const int status = QApplication::exec();
     return m_exitStatus.value_or(status);
 }

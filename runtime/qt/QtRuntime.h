@@ -69,12 +69,10 @@ private:
     void finish(int status);
     QWidget *checkedWidget(window::Control control, const char *property) const;
     QPoint pixelPoint(int x, int y, float perPixelX, float perPixelY) const;
-    const QPixmap &picture(window::Picture picture);
 
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<FrameExtents> m_frame;
-    std::map<window::Picture, QPixmap> m_pictures;
     QPointer<QWidget> m_firstFocus;
     std::function<void()> m_load;
     std::optional<int> m_exitStatus;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+// Start-up timing for bench/run-benchmark. With COORDBOARD_TRACE=1 each step
+// prints one line to stderr; its steady-clock time is CLOCK_MONOTONIC, the
+// clock the benchmark times the exec and the window's map with. Off, a step
+// costs one test of a flag that is read once.
+namespace rt::trace {
+
+inline bool enabled()
+{
+    static const bool on = [] {
+        const char *value = std::getenv("COORDBOARD_TRACE");
+        return value && *value && *value != '0';
+    }();
+    return on;
+}
+
+inline long long nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline void mark(const char *step)
+{
+    if (enabled())
+        std::fprintf(stderr, "coordboard-trace: %s at_us=%lld\n", step, nowUs());
+}
+
+// Times a step from construction to the end of its scope.
+class Span {
+public:
+    explicit Span(const char *step) : m_step(step), m_start(enabled() ? nowUs() : 0) {}
+    ~Span()
+    {
+        if (enabled())
+            std::fprintf(stderr, "coordboard-trace: %s at_us=%lld us=%lld\n", m_step, m_start, nowUs() - m_start);
+    }
+    Span(const Span &) = delete;
+    Span &operator=(const Span &) = delete;
+
+private:
+    const char *m_step;
+    long long m_start;
+};
+
+} // namespace rt::trace
