@@ -272,7 +272,7 @@ int run(double holdMs, double idleMs, double timeoutMs, char **argv)
         std::printf("error=exited before mapping a window, status %d\n", status);
         return 1;
     }
-    std::printf("map_ms=%.3f\nstartup_ms=%.3f\n", mapMs, mapMs - execMs);
+    std::printf("window=0x%x\nmap_ms=%.3f\nstartup_ms=%.3f\n", unsigned(*window), mapMs, mapMs - execMs);
     std::fflush(stdout);
 
     // The first paint follows the map: hold on so that it counts in the peak.

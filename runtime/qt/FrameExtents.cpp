@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -43,6 +44,21 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Every name is sent before the first answer is awaited: one round trip to
+// the server for all of them, not one each.
+template <std::size_t N> std::array<xcb_atom_t, N> atoms(xcb_connection_t *connection, const char *const (&names)[N])
+{
+    std::array<xcb_intern_atom_cookie_t, N> cookies;
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> result;
+    for (std::size_t i = 0; i < N; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        result[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return result;
+}
+
 Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name,
                                          xcb_atom_t type, uint32_t length)
 {
@@ -50,12 +66,16 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_windo
         connection, xcb_get_property(connection, 0, window, name, type, 0, length), nullptr));
 }
 
-std::optional<xcb_window_t> windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name)
+std::optional<xcb_window_t> windowValue(const Reply<xcb_get_property_reply_t> &reply)
 {
-    const auto reply = property(connection, window, name, XCB_ATOM_WINDOW, 1);
     if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
     return *static_cast<xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+std::optional<xcb_window_t> windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name)
+{
+    return windowValue(property(connection, window, name, XCB_ATOM_WINDOW, 1));
 }
 
 xcb_window_t rootWindow(xcb_connection_t *connection)
@@ -65,16 +85,19 @@ xcb_window_t rootWindow(xcb_connection_t *connection)
 
 // A manager runs when the root names a check window that names itself; a
 // value left behind by a manager that has gone fails the second test.
-bool managerAnswersFrameRequests(xcb_connection_t *connection)
+bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_atom_t check, xcb_atom_t supportedList,
+                                 xcb_atom_t request)
 {
     const xcb_window_t root = rootWindow(connection);
-    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const auto named = windowProperty(connection, root, check);
+    // Both questions to the root go out before either answer is awaited.
+    const auto checkCookie = xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1);
+    const auto supportedCookie = xcb_get_property(connection, 0, root, supportedList, XCB_ATOM_ATOM, 0, 4096);
+    const Reply<xcb_get_property_reply_t> checkReply(xcb_get_property_reply(connection, checkCookie, nullptr));
+    const Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(connection, supportedCookie, nullptr));
+    const auto named = windowValue(checkReply);
     if (!named || windowProperty(connection, *named, check) != named)
         return false;
 
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const auto supported = property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
     if (!supported || supported->type != XCB_ATOM_ATOM)
         return false;
     const auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(supported.get()));
@@ -82,13 +105,13 @@ bool managerAnswersFrameRequests(xcb_connection_t *connection)
     return std::find(atoms, atoms + count, request) != atoms + count;
 }
 
-void requestFrameExtents(xcb_connection_t *connection, xcb_window_t window)
+void requestFrameExtents(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t request)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    message.type = request;
     xcb_send_event(connection, 0, rootWindow(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
@@ -115,11 +138,13 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
     const trace::Span span("frame-request");
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *connection = x11Connection()) {
-        if (!managerAnswersFrameRequests(connection)) {
+        const auto [check, supported, request] = atoms(
+            connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"});
+        if (!managerAnswersFrameRequests(connection, check, supported, request)) {
             m_known = QMargins();
             return;
         }
-        requestFrameExtents(connection, static_cast<xcb_window_t>(window->winId()));
+        requestFrameExtents(connection, static_cast<xcb_window_t>(window->winId()), request);
         m_deadline = std::chrono::steady_clock::now() + answerTimeout;
     }
 #endif

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 // Start-up timing for bench/run-benchmark. With COORDBOARD_TRACE=1 each step
 // prints one line to stderr; its steady-clock time is CLOCK_MONOTONIC, the
@@ -25,6 +26,15 @@ inline long long nowUs()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// This thread's CPU time: on a busy machine the wall clock also counts the
+// time other processes had the CPU.
+inline long long threadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 inline void mark(const char *step)
 {
     if (enabled())
@@ -34,11 +44,15 @@ inline void mark(const char *step)
 // Times a step from construction to the end of its scope.
 class Span {
 public:
-    explicit Span(const char *step) : m_step(step), m_start(enabled() ? nowUs() : 0) {}
+    explicit Span(const char *step)
+        : m_step(step), m_start(enabled() ? nowUs() : 0), m_cpuStart(enabled() ? threadCpuUs() : 0)
+    {
+    }
     ~Span()
     {
         if (enabled())
-            std::fprintf(stderr, "coordboard-trace: %s at_us=%lld us=%lld\n", m_step, m_start, nowUs() - m_start);
+            std::fprintf(stderr, "coordboard-trace: %s at_us=%lld us=%lld cpu_us=%lld\n", m_step, m_start,
+                         nowUs() - m_start, threadCpuUs() - m_cpuStart);
     }
     Span(const Span &) = delete;
     Span &operator=(const Span &) = delete;
@@ -46,6 +60,7 @@ public:
 private:
     const char *m_step;
     long long m_start;
+    long long m_cpuStart;
 };
 
 } // namespace rt::trace
