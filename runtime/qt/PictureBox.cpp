@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
@@ -19,6 +20,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
+        // The client is opaque: where it is larger than the picture (at
+        // higher DPIs) nothing else paints, so the box's background goes there.
+        const QRegion beyond = QRegion(rect()) - QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize());
+        for (const QRect &part : beyond)
+            painter.fillRect(part, palette().color(QPalette::Window));
         painter.drawPixmap(0, 0, picture);
         if (m_box->hasFocus()) {
             // The picture fills the box, so the focus mark goes just inside

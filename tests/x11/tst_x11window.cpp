@@ -3,6 +3,7 @@
 // window manager themselves say, read over a connection of the test's own.
 
 #include "reports/Form1.h"
+#include "runtime/qt/PictureBox.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 
@@ -143,6 +144,8 @@ private slots:
     void clientAreaIsTheLayoutSize();
     void reportLabels_data();
     void reportLabels();
+    void pictureBoxesPaintTheirWholeClientArea_data();
+    void pictureBoxesPaintTheirWholeClientArea();
     void focusFollowsTheTabOrderWithRealFocus();
 
 private:
@@ -279,6 +282,65 @@ void X11WindowTest::reportLabels()
     QFETCH(QString, expected);
     QCOMPARE(caption(label.toStdString()), expected);
     QCOMPARE(m_atShow.value(label), expected);
+}
+
+void X11WindowTest::pictureBoxesPaintTheirWholeClientArea_data()
+{
+    QTest::addColumn<QString>("box");
+    for (const char *box : {"pic1", "pic2", "pic3", "pic4"})
+        QTest::newRow(box) << QString(box);
+}
+
+// Read back from the X server: the picture unscaled from the client corner and,
+// where the client area is larger than the picture (at higher DPIs), the
+// box's background. Nothing inside the border may be left unpainted.
+void X11WindowTest::pictureBoxesPaintTheirWholeClientArea()
+{
+    QFETCH(QString, box);
+    QWidget *form = widget("Форма1");
+    auto *pictureBox = qobject_cast<rt::PictureBox *>(widget(box.toStdString()));
+    QVERIFY(pictureBox);
+    QWidget *client = pictureBox->client();
+    const QImage picture(window::find(box.toStdString())->spec().picture == window::Picture::A
+                             ? ":/pictures/picture_a.jpg"
+                             : ":/pictures/picture_b.jpg");
+    QVERIFY(!picture.isNull());
+    const QRgb background = form->palette().color(QPalette::Window).rgb();
+    const QPoint corner = client->mapTo(form, QPoint(0, 0));
+    // Where the box's own client shows: pic2 stands over pic1's picture, pic4 over pic3's.
+    QImage own(client->size(), QImage::Format_Mono);
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x)
+            own.setPixel(x, y, form->childAt(corner + QPoint(x, y)) == client);
+    }
+
+    auto firstWrongPixel = [&]() -> QString {
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(form->winId(), corner.x(), corner.y(), client->width(), client->height())
+                                .toImage();
+        if (shot.size() != client->size())
+            return QString("a grab of %1x%2").arg(shot.width()).arg(shot.height());
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (!own.pixelIndex(x, y))
+                    continue;
+                const bool onPicture = x < picture.width() && y < picture.height();
+                const QRgb expected = onPicture ? picture.pixel(x, y) : background;
+                const QRgb got = shot.pixel(x, y);
+                if (qRed(got) != qRed(expected) || qGreen(got) != qGreen(expected) || qBlue(got) != qBlue(expected)) {
+                    if (wrong++ == 0)
+                        first = QString("at %1,%2 (%3): expected %4, got %5")
+                                    .arg(x).arg(y).arg(onPicture ? "picture" : "beyond the picture")
+                                    .arg(QColor(expected).name(), QColor(got).name());
+                }
+            }
+        }
+        return wrong ? QString("%1 of %2 pixels wrong, first %3").arg(wrong).arg(shot.width() * shot.height()).arg(first)
+                     : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(firstWrongPixel(), QString(), 3000);
 }
 
 // The window holds the X input focus for real, and the keys walk the tab
