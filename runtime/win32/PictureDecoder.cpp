@@ -1,0 +1,124 @@
+#include "PictureDecoder.h"
+
+#include "runtime/Errors.h"
+
+#include <objbase.h>
+#include <shlwapi.h>
+#include <wincodec.h>
+
+#include <string>
+#include <utility>
+
+namespace rt::win32 {
+
+namespace {
+
+// Just enough of a COM smart pointer for this file; Release on every path.
+template <class T> class Com {
+public:
+    Com() = default;
+    ~Com()
+    {
+        if (m_pointer)
+            m_pointer->Release();
+    }
+    Com(const Com &) = delete;
+    Com &operator=(const Com &) = delete;
+
+    T *operator->() const { return m_pointer; }
+    T *get() const { return m_pointer; }
+    T **out() { return &m_pointer; }
+    void **outVoid() { return reinterpret_cast<void **>(&m_pointer); }
+
+private:
+    T *m_pointer = nullptr;
+};
+
+std::string hex(HRESULT result)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text += digits[(static_cast<unsigned long>(result) >> shift) & 0xF];
+    return text;
+}
+
+void check(HRESULT result, const char *step)
+{
+    if (FAILED(result))
+        throw RuntimeError(std::string("The picture cannot be loaded: ") + step + " failed (" + hex(result) + ")");
+}
+
+} // namespace
+
+Bitmap::~Bitmap()
+{
+    if (m_handle)
+        DeleteObject(m_handle);
+}
+
+Bitmap::Bitmap(Bitmap &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_size(other.m_size)
+{
+}
+
+Bitmap &Bitmap::operator=(Bitmap &&other) noexcept
+{
+    if (this != &other) {
+        if (m_handle)
+            DeleteObject(m_handle);
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
+{
+    HRSRC resource = FindResourceW(instance, resourceName, RT_RCDATA);
+    HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
+    const void *bytes = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = resource ? SizeofResource(instance, resource) : 0;
+    if (!bytes || size == 0)
+        throw RuntimeError("The picture cannot be loaded: it is missing from the executable");
+
+    // The stream copies the bytes; resources stay mapped for the process anyway.
+    Com<IStream> stream;
+    *stream.out() = SHCreateMemStream(static_cast<const BYTE *>(bytes), size);
+    if (!stream.get())
+        throw RuntimeError("The picture cannot be loaded: out of memory");
+
+    Com<IWICImagingFactory> factory;
+    check(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                           factory.outVoid()),
+          "creating the imaging factory");
+    Com<IWICBitmapDecoder> decoder;
+    check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()),
+          "reading the image");
+    Com<IWICBitmapFrameDecode> frame;
+    check(decoder->GetFrame(0, frame.out()), "reading the first frame");
+    Com<IWICBitmapSource> converted;
+    check(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGR, frame.get(), converted.out()), "converting the pixels");
+
+    UINT width = 0;
+    UINT height = 0;
+    check(converted->GetSize(&width, &height), "reading the size");
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height); // top-down, as WIC hands out rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *pixels = nullptr;
+    HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (!handle)
+        throw RuntimeError("The picture cannot be loaded: no memory for a bitmap");
+    Bitmap bitmap(handle, SIZE{static_cast<LONG>(width), static_cast<LONG>(height)});
+    const UINT stride = width * 4;
+    check(converted->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE *>(pixels)), "decoding the pixels");
+    return bitmap;
+}
+
+} // namespace rt::win32

@@ -1,0 +1,516 @@
+// Black-box checks of the running coordboard.exe from a second process in the
+// same Wine prefix: finds the window, reads its children as the system sees
+// them and drives it the way a user or a screen reader would.
+//
+//   inspector check      every check below; "ok ..." / "FAIL ..." lines, and
+//                        "pixel <colour> <x> <y>" lines for a screenshot test
+//   inspector click NAME BM_CLICK on a button, without waiting for it
+//   inspector close      WM_CLOSE to the window
+//   inspector alt-f4     Alt+F4 through the keyboard
+//
+// Expected positions come from the layout table; expected numbers come from
+// what this process itself asks the system, never from constants.
+
+#include "runtime/win32/ControlIds.h"
+#include "window/Layout.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using window::Control;
+using window::Kind;
+
+int failures = 0;
+
+std::string utf8(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+void line(const std::string &text)
+{
+    std::fputs((text + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void expect(bool passed, const std::string &what, const std::string &detail = {})
+{
+    if (passed) {
+        line("ok " + what);
+    } else {
+        ++failures;
+        line("FAIL " + what + (detail.empty() ? "" : ": " + detail));
+    }
+}
+
+void expectEqual(const std::string &got, const std::string &wanted, const std::string &what)
+{
+    expect(got == wanted, what, "got \"" + got + "\", expected \"" + wanted + "\"");
+}
+
+// The number text the program writes: plain digits for whole values, else
+// the shortest round-trip decimal.
+std::string numberText(float value)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    return std::string(buffer.data(), result.ptr);
+}
+
+int toPixels(int twips, float perPixel)
+{
+    return int(std::nearbyint(double(twips) / double(perPixel)));
+}
+
+std::string name(Control control)
+{
+    return std::string(control.spec().name);
+}
+
+struct Target {
+    HWND form = nullptr;
+    DWORD thread = 0;
+    DWORD process = 0;
+};
+
+HWND findForm()
+{
+    return FindWindowW(rt::win32::formClassName, L"Форма1");
+}
+
+// Polls, as the program may still be starting.
+Target waitForForm()
+{
+    Target target;
+    for (int i = 0; i < 2000 && !(target.form && IsWindowVisible(target.form)); ++i) {
+        Sleep(10);
+        target.form = findForm();
+    }
+    if (!target.form || !IsWindowVisible(target.form)) {
+        line("FAIL the window Форма1 never appeared");
+        std::exit(2);
+    }
+    target.thread = GetWindowThreadProcessId(target.form, &target.process);
+    return target;
+}
+
+HWND child(const Target &target, Control control)
+{
+    const window::ControlSpec &spec = control.spec();
+    if (spec.kind == Kind::Form)
+        return target.form;
+    HWND container = spec.container == window::formName
+                         ? target.form
+                         : child(target, *window::find(spec.container));
+    return container ? GetDlgItem(container, rt::win32::controlId(control)) : nullptr;
+}
+
+std::wstring textOf(HWND window)
+{
+    std::array<wchar_t, 512> buffer{};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_ABORTIFHUNG, 5000, &length))
+        return L"<no answer>";
+    return std::wstring(buffer.data(), std::size_t(length));
+}
+
+std::string label(const Target &target, std::string_view labelName)
+{
+    HWND window = child(target, *window::find(labelName));
+    return window ? utf8(textOf(window)) : "<missing>";
+}
+
+void setText(HWND window, const wchar_t *text)
+{
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+HWND focusOf(const Target &target)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(target.thread, &info) ? info.hwndFocus : nullptr;
+}
+
+std::string nameOf(const Target &target, HWND window)
+{
+    if (window && window == target.form)
+        return "the form";
+    for (std::size_t i = 0; i < window::layout.size(); ++i)
+        if (window::layout[i].kind != Kind::Line && window && child(target, Control{i}) == window)
+            return name(Control{i});
+    return window ? "a window not in the layout" : "nothing";
+}
+
+// What the system enforces for a window like the form: a hidden overlapped,
+// sizable window asked for an outer size of 0 x 0.
+SIZE smallestOverlappedWindow()
+{
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 500, 400, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowPos(probe, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rect{};
+    GetWindowRect(probe, &rect);
+    DestroyWindow(probe);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void key(WORD virtualKey, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(input));
+}
+
+void press(std::initializer_list<WORD> keys)
+{
+    for (WORD k : keys)
+        key(k, false);
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+        key(*k, true);
+}
+
+template <class Condition> bool waitFor(Condition condition, int milliseconds = 3000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (condition())
+            return true;
+        Sleep(10);
+    }
+    return condition();
+}
+
+bool bringToFront(const Target &target)
+{
+    SetForegroundWindow(target.form);
+    return waitFor([&] { return GetForegroundWindow() == target.form; });
+}
+
+struct Expectations {
+    float perPixelX;
+    float perPixelY;
+    std::vector<std::pair<std::string_view, std::string>> reports;
+};
+
+Expectations expectations()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpiX = GetDeviceCaps(screen, LOGPIXELSX);
+    const int dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    Expectations e{float(1440.0 / dpiX), float(1440.0 / dpiY), {}};
+
+    const SIZE smallest = smallestOverlappedWindow();
+    line("info dpi " + std::to_string(dpiX) + "x" + std::to_string(dpiY) + ", SM_CXMINTRACK "
+         + std::to_string(GetSystemMetrics(SM_CXMINTRACK)) + ", SM_CYMINTRACK "
+         + std::to_string(GetSystemMetrics(SM_CYMINTRACK)) + ", smallest overlapped window "
+         + std::to_string(smallest.cx) + "x" + std::to_string(smallest.cy) + ", screen "
+         + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN)));
+
+    const std::string height = std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    const std::string width = std::to_string(GetSystemMetrics(SM_CXSCREEN));
+    e.reports = {
+        {"m1", "Top= 120"},
+        {"m2", "Left= 120"},
+        {"m3", "Top= 3120"},
+        {"m4", "Left= 3840"},
+        {"m5", "Top= 120"},
+        {"m6", "Left= 8640"},
+        {"m7", "Top= 3240"},
+        {"m8", "Left= 12480"},
+        {"m30", "twipsperpixelx= " + numberText(e.perPixelX)},
+        {"m31", "twipsperpixely= " + numberText(e.perPixelY)},
+        {"m10", "Высота заголовка: " + numberText(float(double(smallest.cy) * e.perPixelY))},
+        {"m11", "ширина рамки?: " + numberText(float(double(smallest.cx) * e.perPixelX))},
+        {"m40", "высота " + height + " x ширина" + width},
+    };
+    return e;
+}
+
+std::string expectedText(const Expectations &e, const window::ControlSpec &spec)
+{
+    for (const auto &[labelName, text] : e.reports)
+        if (labelName == spec.name)
+            return text;
+    return std::string(spec.caption);
+}
+
+void checkTexts(const Target &target, const Expectations &e, const std::string &when)
+{
+    for (std::size_t i = 0; i < window::layout.size(); ++i) {
+        const window::ControlSpec &spec = window::layout[i];
+        if (spec.kind == Kind::Label || spec.kind == Kind::Button)
+            expectEqual(label(target, spec.name), expectedText(e, spec), name(Control{i}) + " text " + when);
+    }
+}
+
+// Every label's text, in the font the system gives dialogs, fits its rectangle.
+void checkTextsFit(const Target &target)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    for (std::size_t i = 0; i < window::layout.size(); ++i) {
+        if (window::layout[i].kind != Kind::Label)
+            continue;
+        HWND window = child(target, Control{i});
+        RECT box{};
+        GetClientRect(window, &box);
+        RECT needed = box;
+        const std::wstring text = textOf(window);
+        DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        expect(needed.right <= box.right && needed.bottom <= box.bottom, name(Control{i}) + " text fits its label",
+               "needs " + std::to_string(needed.right) + "x" + std::to_string(needed.bottom) + ", has "
+                   + std::to_string(box.right) + "x" + std::to_string(box.bottom));
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+}
+
+RECT rectInContainer(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+std::string showRect(const RECT &r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x"
+           + std::to_string(r.bottom - r.top);
+}
+
+void checkGeometry(const Target &target, const Expectations &e)
+{
+    RECT client{};
+    GetClientRect(target.form, &client);
+    const window::Rect formRect = window::form.spec().rect;
+    expectEqual(showRect(client),
+                showRect(RECT{0, 0, toPixels(formRect.width, e.perPixelX), toPixels(formRect.height, e.perPixelY)}),
+                "client area of the form");
+
+    for (std::size_t i = 0; i < window::layout.size(); ++i) {
+        const window::ControlSpec &spec = window::layout[i];
+        if (spec.kind == Kind::Form || spec.kind == Kind::Line)
+            continue;
+        HWND window = child(target, Control{i});
+        if (!window) {
+            expect(false, name(Control{i}) + " exists as a child window of its container");
+            continue;
+        }
+        const int left = toPixels(spec.rect.left, e.perPixelX);
+        const int top = toPixels(spec.rect.top, e.perPixelY);
+        const RECT wanted{left, top, left + toPixels(spec.rect.width, e.perPixelX),
+                          top + toPixels(spec.rect.height, e.perPixelY)};
+        expectEqual(showRect(rectInContainer(window)), showRect(wanted), name(Control{i}) + " rectangle");
+        if (spec.kind == Kind::PictureBox) {
+            RECT inner{};
+            GetClientRect(window, &inner);
+            expectEqual(showRect(inner), showRect(RECT{0, 0, wanted.right - wanted.left - 4, wanted.bottom - wanted.top - 4}),
+                        name(Control{i}) + " client area inside a 2-pixel sunken edge");
+        }
+    }
+}
+
+// Buttons and picture boxes stack in table order, all above every label.
+void checkStacking(const Target &target)
+{
+    std::vector<std::string> wanted;
+    for (const window::ControlSpec &spec : window::layout)
+        if (spec.container == window::formName && spec.kind != Kind::Line)
+            wanted.emplace_back(spec.name);
+    std::vector<std::string> got;
+    for (HWND w = GetWindow(target.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        got.push_back(nameOf(target, w));
+    auto join = [](const std::vector<std::string> &names) {
+        std::string text;
+        for (const auto &n : names)
+            text += (text.empty() ? "" : " ") + n;
+        return text;
+    };
+    expectEqual(join(got), join(wanted), "stacking order of the form's children, topmost first");
+}
+
+std::vector<Control> tabOrder()
+{
+    std::vector<std::pair<int, Control>> order;
+    for (std::size_t i = 0; i < window::layout.size(); ++i)
+        if (window::layout[i].takesFocus())
+            order.emplace_back(window::layout[i].tabIndex, Control{i});
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Control> controls;
+    for (const auto &entry : order)
+        controls.push_back(entry.second);
+    return controls;
+}
+
+void checkFocus(const Target &target)
+{
+    const std::vector<Control> order = tabOrder();
+    expectEqual(nameOf(target, focusOf(target)), name(order.front()), "focus at start");
+    if (!bringToFront(target)) {
+        expect(false, "the window comes to the front for keyboard input");
+        return;
+    }
+    struct Direction {
+        const char *what;
+        std::initializer_list<WORD> keys;
+        int step;
+    };
+    for (const Direction &direction : {Direction{"Tab", {VK_TAB}, 1}, Direction{"Shift+Tab", {VK_SHIFT, VK_TAB}, -1}}) {
+        const int count = int(order.size());
+        for (int i = 1; i <= count; ++i) {
+            const Control wanted = order[std::size_t(((direction.step * i) % count + count) % count)];
+            HWND wantedWindow = child(target, wanted);
+            press(direction.keys);
+            waitFor([&] { return focusOf(target) == wantedWindow; });
+            expectEqual(nameOf(target, focusOf(target)), name(wanted),
+                        std::string(direction.what) + " #" + std::to_string(i) + " moves the focus");
+        }
+    }
+}
+
+// Proves a handler ran: the labels it writes are spoilt first.
+void checkButton(const Target &target, const Expectations &e, std::string_view button,
+                 std::initializer_list<std::string_view> labels, const std::function<void()> &click,
+                 const std::string &how)
+{
+    for (std::string_view l : labels)
+        setText(child(target, *window::find(l)), L"?");
+    click();
+    for (std::string_view l : labels) {
+        const window::ControlSpec &spec = window::find(l)->spec();
+        HWND window = child(target, *window::find(l));
+        waitFor([&] { return textOf(window) != L"?"; });
+        expectEqual(label(target, l), expectedText(e, spec), std::string(l) + " after " + how + " " + std::string(button));
+    }
+}
+
+struct ReportButton {
+    std::string_view name;
+    std::initializer_list<std::string_view> labels;
+};
+
+const std::array<ReportButton, 3> reportButtons = {{
+    {"Комманда1", {"m1", "m2", "m3", "m4"}},
+    {"Комманда2", {"m5", "m6", "m7", "m8"}},
+    {"Комманда4", {"m40"}},
+}};
+
+void checkButtons(const Target &target, const Expectations &e)
+{
+    for (int round = 1; round <= 2; ++round)
+        for (const ReportButton &button : reportButtons) {
+            HWND window = child(target, *window::find(button.name));
+            checkButton(target, e, button.name, button.labels, [&] {
+                SendMessageTimeoutW(window, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+            }, "BM_CLICK #" + std::to_string(round) + " on");
+        }
+}
+
+// Space and Enter on the focused button click it.
+void checkKeyboardClicks(const Target &target, const Expectations &e)
+{
+    const ReportButton &button = reportButtons.front();
+    HWND window = child(target, *window::find(button.name));
+    const std::vector<Control> order = tabOrder();
+    for (const auto &[keyName, virtualKey] : {std::pair{"Space on", WORD(VK_SPACE)}, std::pair{"Enter on", WORD(VK_RETURN)}}) {
+        while (focusOf(target) != window && bringToFront(target)) {
+            HWND before = focusOf(target);
+            press({VK_TAB});
+            if (!waitFor([&] { return focusOf(target) != before; }))
+                break;
+        }
+        checkButton(target, e, button.name, button.labels, [&] { press({virtualKey}); }, keyName);
+    }
+}
+
+int check()
+{
+    const Target target = waitForForm();
+    const Expectations e = expectations();
+    checkTexts(target, e, "at start");
+    checkTextsFit(target);
+    checkGeometry(target, e);
+    checkStacking(target);
+    checkFocus(target);
+    checkButtons(target, e);
+    checkKeyboardClicks(target, e);
+    checkTexts(target, e, "after the clicks");
+
+    // For the screenshot test: picture pixels at known places of the two
+    // pictures (picture A: white ground, a blue tail near x 244; picture B:
+    // plain brown wall in its top-left corner), in screen coordinates.
+    struct Sample {
+        const char *colour;
+        std::string_view box;
+        POINT inPicture;
+    };
+    for (const Sample &sample : {Sample{"brown", "pic2", {30, 80}}, Sample{"brown", "pic4", {30, 80}},
+                                 Sample{"white", "pic1", {30, 300}}, Sample{"white", "pic3", {30, 300}},
+                                 Sample{"blue", "pic1", {244, 360}}, Sample{"blue", "pic3", {244, 360}}}) {
+        POINT p = sample.inPicture;
+        ClientToScreen(child(target, *window::find(sample.box)), &p);
+        line("pixel " + std::string(sample.colour) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " "
+             + std::string(sample.box));
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t *argv[])
+{
+    // Same pixels as the program sees: no scaling of this process either.
+    SetProcessDPIAware();
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"check")
+        return check();
+    const Target target = waitForForm();
+    if (command == L"click" && argc > 2) {
+        const auto control = window::find(utf8(argv[2]));
+        if (!control || control->spec().kind != Kind::Button) {
+            line("FAIL no button named " + utf8(argv[2]));
+            return 2;
+        }
+        PostMessageW(child(target, *control), BM_CLICK, 0, 0);
+        return 0;
+    }
+    if (command == L"close") {
+        PostMessageW(target.form, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (command == L"alt-f4") {
+        if (!bringToFront(target)) {
+            line("FAIL the window does not come to the front");
+            return 1;
+        }
+        press({VK_MENU, VK_F4});
+        return 0;
+    }
+    line("usage: inspector check | click NAME | close | alt-f4");
+    return 2;
+}
