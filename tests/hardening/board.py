@@ -1,0 +1,246 @@
+"""What the hostile tests need to know of the window and how to read and
+drive the real program from outside: the layout table read from the source
+(one truth for positions), label texts over AT-SPI, and real X input through
+the XTEST extension."""
+
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SOURCE = HERE.parent.parent
+sys.path.insert(0, str(SOURCE / "tests" / "packaging"))
+import xsession  # noqa: E402
+
+REPORT_LABELS = ("m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40")
+BUTTON_CAPTIONS = {"Комманда1": "Комманда1", "Комманда2": "Комманда2", "Комманда3": "Выход",
+                   "Комманда4": "Комманда4"}
+PICTURE_BORDER = 2  # pixels of a picture box's sunken panel
+
+
+class Control:
+    def __init__(self, name, kind, container, left, top, width, height, caption):
+        self.name, self.kind, self.container = name, kind, container
+        self.left, self.top, self.width, self.height = left, top, width, height
+        self.caption = caption
+
+
+def read_layout():
+    """Every row of window/Layout.h, by name."""
+    text = (SOURCE / "window" / "Layout.h").read_text(encoding="utf-8")
+    row = re.compile(r'ControlSpec\{(formName|"[^"]+"), Kind::(\w+), (formName|"[^"]*"|\{\}),\s*'
+                     r'\{(\d+), (\d+), (\d+), (\d+)\}(?:,\s*"([^"]*)")?')
+    form = re.search(r'formName = "([^"]+)"', text).group(1)
+
+    def name(token):
+        return form if token == "formName" else ("" if token == "{}" else token.strip('"'))
+
+    controls = {}
+    for match in row.finditer(text):
+        control = Control(name(match[1]), match[2], name(match[3]), *map(int, match.group(4, 5, 6, 7)),
+                          match[8] or "")
+        controls[control.name] = control
+    # A reformatted table must fail here, not quietly test less.
+    kinds = [c.kind for c in controls.values()]
+    if kinds.count("Label") < 19 or kinds.count("Button") != 4 or kinds.count("PictureBox") != 4:
+        raise AssertionError(f"window/Layout.h: read {len(controls)} rows, expected the whole table")
+    return controls
+
+
+LAYOUT = read_layout()
+
+
+class Geometry:
+    """Pixel rectangles of the controls at one DPI, from the window's client corner."""
+
+    def __init__(self, dpi):
+        self.factor = 1440 / dpi
+
+    def px(self, twips):
+        return round(twips / self.factor)  # Python rounds ties to even, as the runtime does
+
+    def rect(self, name):
+        c = LAYOUT[name]
+        x, y, w, h = self.px(c.left), self.px(c.top), self.px(c.width), self.px(c.height)
+        if c.container and c.container in LAYOUT and LAYOUT[c.container].kind == "PictureBox":
+            outer = self.rect(c.container)
+            x, y = x + outer[0] + PICTURE_BORDER, y + outer[1] + PICTURE_BORDER
+        return x, y, w, h
+
+    def centre(self, name):
+        x, y, w, h = self.rect(name)
+        return x + w // 2, y + h // 2
+
+
+# -- AT-SPI -------------------------------------------------------------------
+
+pyatspi = None
+
+
+def enable_accessibility(session):
+    """Switches assistive technology on the way a desktop does, and binds
+    pyatspi to this session's buses (it reads them once, when first imported)."""
+    global pyatspi
+    for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+        os.environ[name] = session.env[name]
+    os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    session.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                 "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL)
+    import warnings
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    import gi
+    gi.require_version("Atspi", "2.0")
+    import pyatspi as module
+    pyatspi = module
+
+
+class Accessible:
+    """The program's window as AT-SPI shows it, read afresh on every call."""
+
+    def __init__(self, process, geometry):
+        from gi.repository import Atspi
+        desktop = pyatspi.Registry.getDesktop(0)
+
+        def application():
+            for app in desktop:
+                if app is not None and app.get_process_id() == process.pid and app.childCount > 0:
+                    return app
+            return None
+
+        self.app = xsession.wait_for("the program on the accessibility bus", application, timeout=20)
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+        self.geometry = geometry
+
+    def frame(self):
+        frames = [child for child in self.app if child.getRole() == pyatspi.ROLE_FRAME]
+        if len(frames) != 1:
+            raise AssertionError(f"expected one frame, got {[f.name for f in frames]}")
+        return frames[0]
+
+    def descendants(self, role):
+        found = []
+
+        def walk(node):
+            for child in node:
+                if child.getRole() == role:
+                    found.append(child)
+                walk(child)
+
+        walk(self.frame())
+        return found
+
+    def labels(self):
+        """Every label of the layout with the text it shows, found by its place."""
+        origin = self.frame().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        by_place = {}
+        for label in self.descendants(pyatspi.ROLE_LABEL):
+            box = label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            by_place.setdefault((box.x - origin.x, box.y - origin.y), []).append(label.name)
+        texts = {}
+        for control in LAYOUT.values():
+            if control.kind == "Label":
+                found = by_place.get(self.geometry.rect(control.name)[:2], [])
+                texts[control.name] = found[0] if len(found) == 1 else f"<{len(found)} labels at its place>"
+        return texts
+
+    def buttons(self):
+        return {b.name: b for b in self.descendants(pyatspi.ROLE_PUSH_BUTTON)}
+
+    def focused(self, caption):
+        return self.buttons()[caption].getState().contains(pyatspi.STATE_FOCUSED)
+
+    def focusable(self):
+        """The buttons and picture boxes by their layout names, found once:
+        each later question about one of them is a single call."""
+        by_caption = {caption: name for name, caption in BUTTON_CAPTIONS.items()}
+        found = {by_caption[b.name]: b for b in self.descendants(pyatspi.ROLE_PUSH_BUTTON)}
+        found.update({image.name: image for image in self.descendants(pyatspi.ROLE_IMAGE)})
+        return found
+
+    @staticmethod
+    def has_focus(accessible):
+        return accessible.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+# -- X ------------------------------------------------------------------------
+
+class Input:
+    """Real pointer and keyboard events through XTEST, as a person makes them."""
+
+    def __init__(self, session):
+        from Xlib import XK, X
+        from Xlib.ext import xtest
+        self.X, self.XK, self.xtest = X, XK, xtest
+        self.dpy = xsession.xdisplay.Display(session.display_name)
+        if not self.dpy.has_extension("XTEST"):
+            raise AssertionError("the X server has no XTEST extension")
+        self._codes = {}
+
+    def close(self):
+        self.dpy.close()
+
+    def code(self, keysym_name):
+        if keysym_name not in self._codes:
+            code = self.dpy.keysym_to_keycode(self.XK.string_to_keysym(keysym_name))
+            if not code:
+                raise AssertionError(f"no key for {keysym_name}")
+            self._codes[keysym_name] = code
+        return self._codes[keysym_name]
+
+    def client_corner(self, wid):
+        window = self.dpy.create_resource_object("window", wid)
+        corner = window.translate_coords(self.dpy.screen().root, 0, 0)
+        return -corner.x, -corner.y
+
+    def click(self, x, y, sync=True):
+        self.xtest.fake_input(self.dpy, self.X.MotionNotify, x=x, y=y)
+        self.xtest.fake_input(self.dpy, self.X.ButtonPress, 1)
+        self.xtest.fake_input(self.dpy, self.X.ButtonRelease, 1)
+        if sync:
+            self.dpy.sync()
+
+    def key(self, name, shift=False, sync=True):
+        if shift:
+            self.xtest.fake_input(self.dpy, self.X.KeyPress, self.code("Shift_L"))
+        self.xtest.fake_input(self.dpy, self.X.KeyPress, self.code(name))
+        self.xtest.fake_input(self.dpy, self.X.KeyRelease, self.code(name))
+        if shift:
+            self.xtest.fake_input(self.dpy, self.X.KeyRelease, self.code("Shift_L"))
+        if sync:
+            self.dpy.sync()
+
+    def parent(self, wid):
+        return self.dpy.create_resource_object("window", wid).query_tree().parent.id
+
+    def root(self):
+        return self.dpy.screen().root.id
+
+    def size(self, wid):
+        geometry = self.dpy.create_resource_object("window", wid).get_geometry()
+        return geometry.width, geometry.height
+
+    def viewable(self, wid):
+        return self.dpy.create_resource_object("window", wid).get_attributes().map_state == self.X.IsViewable
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no VmRSS for process {pid}")
+
+
+def skip_unless_tools():
+    xsession.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "wmctrl",
+                             "/usr/libexec/at-spi-bus-launcher")
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        import pyatspi  # noqa: F401
+    except (ImportError, ValueError):
+        print("SKIP: python3-pyatspi is not installed (scripts/install-deps test installs it)", file=sys.stderr)
+        sys.exit(77)
