@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -79,7 +81,9 @@ void ArithmeticTest::textIgnoresTheLocale()
     for (const float value : {13.333333f, 0.1f, 7.5f, 1.0f / 3.0f, 123456.7f}) {
         const std::string text = rt::numberText(value);
         QVERIFY2(text.find(',') == std::string::npos, text.c_str());
-        QCOMPARE(std::strtof(text.c_str(), nullptr) == value || std::stof(text) == value, true);
+        float readBack = 0;
+        std::from_chars(text.data(), text.data() + text.size(), readBack);
+        QCOMPARE(readBack, value);
     }
     std::setlocale(LC_ALL, saved.c_str());
 }
