@@ -28,7 +28,6 @@ public:
     T *operator->() const { return m_pointer; }
     T *get() const { return m_pointer; }
     T **out() { return &m_pointer; }
-    void **outVoid() { return reinterpret_cast<void **>(&m_pointer); }
 
 private:
     T *m_pointer = nullptr;
@@ -89,8 +88,7 @@ Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
         throw RuntimeError("The picture cannot be loaded: out of memory");
 
     Com<IWICImagingFactory> factory;
-    check(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                           factory.outVoid()),
+    check(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.out())),
           "creating the imaging factory");
     Com<IWICBitmapDecoder> decoder;
     check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()),

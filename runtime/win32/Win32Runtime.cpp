@@ -189,8 +189,8 @@ void Win32Runtime::registerClasses()
     form.cbSize = sizeof(form);
     form.lpfnWndProc = formProcedure;
     form.hInstance = m_instance;
-    form.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
-    form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    form.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     form.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     form.lpszClassName = win32::formClassName;
 

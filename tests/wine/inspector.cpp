@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,7 +181,7 @@ void key(WORD virtualKey, bool up)
     SendInput(1, &input, sizeof(input));
 }
 
-void press(std::initializer_list<WORD> keys)
+void press(const std::vector<WORD> &keys)
 {
     for (WORD k : keys)
         key(k, false);
@@ -377,7 +378,7 @@ void checkFocus(const Target &target)
     }
     struct Direction {
         const char *what;
-        std::initializer_list<WORD> keys;
+        std::vector<WORD> keys;
         int step;
     };
     for (const Direction &direction : {Direction{"Tab", {VK_TAB}, 1}, Direction{"Shift+Tab", {VK_SHIFT, VK_TAB}, -1}}) {
@@ -395,7 +396,7 @@ void checkFocus(const Target &target)
 
 // Proves a handler ran: the labels it writes are spoilt first.
 void checkButton(const Target &target, const Expectations &e, std::string_view button,
-                 std::initializer_list<std::string_view> labels, const std::function<void()> &click,
+                 const std::vector<std::string_view> &labels, const std::function<void()> &click,
                  const std::string &how)
 {
     for (std::string_view l : labels)
@@ -411,14 +412,14 @@ void checkButton(const Target &target, const Expectations &e, std::string_view b
 
 struct ReportButton {
     std::string_view name;
-    std::initializer_list<std::string_view> labels;
+    std::vector<std::string_view> labels;
 };
 
-const std::array<ReportButton, 3> reportButtons = {{
+const std::vector<ReportButton> reportButtons = {
     {"Комманда1", {"m1", "m2", "m3", "m4"}},
     {"Комманда2", {"m5", "m6", "m7", "m8"}},
     {"Комманда4", {"m40"}},
-}};
+};
 
 void checkButtons(const Target &target, const Expectations &e)
 {
