@@ -22,8 +22,8 @@ namespace {
 // Labels and lines are drawn by the form, so they must lie on the form.
 consteval bool labelsAndLinesLieOnTheForm()
 {
-    for (const auto &spec : window::layout)
-        if ((spec.kind == Kind::Label || spec.kind == Kind::Line) && spec.container != window::formName)
+    for (const auto &row : window::layout)
+        if ((row.kind == Kind::Label || row.kind == Kind::Line) && row.container != window::formName)
             return false;
     return true;
 }
@@ -74,9 +74,9 @@ std::wstring widen(std::string_view text)
     return wide;
 }
 
-std::string quoted(const window::ControlSpec &spec)
+std::string quoted(const window::ControlSpec &row)
 {
-    return "'" + std::string(spec.name) + "'";
+    return "'" + std::string(row.name) + "'";
 }
 
 RECT windowRect(HWND window)
@@ -220,19 +220,19 @@ void Win32Runtime::build()
     std::vector<std::pair<int, HWND>> tabOrder;
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const Control control{i};
-        const window::ControlSpec &spec = control.spec();
-        if (spec.kind == Kind::Form) {
-            createForm(spec);
+        const window::ControlSpec &row = control.spec();
+        if (row.kind == Kind::Form) {
+            createForm(row);
             m_windows[i] = m_form;
             continue;
         }
-        if (spec.kind == Kind::Line)
+        if (row.kind == Kind::Line)
             continue; // painted by the form, see drawLines
-        HWND child = createChild(control, m_windows[window::find(spec.container)->index]);
+        HWND child = createChild(control, m_windows[window::find(row.container)->index]);
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         m_windows[i] = child;
-        if (spec.takesFocus())
-            tabOrder.emplace_back(spec.tabIndex, child);
+        if (row.takesFocus())
+            tabOrder.emplace_back(row.tabIndex, child);
     }
 
     std::sort(tabOrder.begin(), tabOrder.end());
@@ -240,13 +240,13 @@ void Win32Runtime::build()
         m_tabOrder.push_back(entry.second);
 }
 
-void Win32Runtime::createForm(const window::ControlSpec &spec)
+void Win32Runtime::createForm(const window::ControlSpec &row)
 {
     constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    RECT outer{0, 0, toPixels(float(spec.rect.width), m_perPixelX), toPixels(float(spec.rect.height), m_perPixelY)};
+    RECT outer{0, 0, toPixels(float(row.rect.width), m_perPixelX), toPixels(float(row.rect.height), m_perPixelY)};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
     // WM_NCCREATE stores m_form.
-    CreateWindowExW(0, win32::formClassName, widen(spec.caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    CreateWindowExW(0, win32::formClassName, widen(row.caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, m_instance, this);
     if (!m_form)
         throw RuntimeError("The window cannot be created");
@@ -254,29 +254,29 @@ void Win32Runtime::createForm(const window::ControlSpec &spec)
 
 HWND Win32Runtime::createChild(Control control, HWND container)
 {
-    const window::ControlSpec &spec = control.spec();
-    const int x = toPixels(float(spec.rect.left), m_perPixelX);
-    const int y = toPixels(float(spec.rect.top), m_perPixelY);
-    const int width = toPixels(float(spec.rect.width), m_perPixelX);
-    const int height = toPixels(float(spec.rect.height), m_perPixelY);
+    const window::ControlSpec &row = control.spec();
+    const int x = toPixels(float(row.rect.left), m_perPixelX);
+    const int y = toPixels(float(row.rect.top), m_perPixelY);
+    const int width = toPixels(float(row.rect.width), m_perPixelX);
+    const int height = toPixels(float(row.rect.height), m_perPixelY);
     constexpr DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
     HWND child = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
     case Kind::Button:
-        child = CreateWindowExW(0, L"BUTTON", widen(spec.caption).c_str(), childStyle | WS_TABSTOP | BS_PUSHBUTTON,
+        child = CreateWindowExW(0, L"BUTTON", widen(row.caption).c_str(), childStyle | WS_TABSTOP | BS_PUSHBUTTON,
                                 x, y, width, height, container, childId(control), m_instance, nullptr);
         break;
     case Kind::PictureBox:
         // The box's client edge is the sunken border; children go inside it.
         child = CreateWindowExW(WS_EX_CLIENTEDGE, win32::pictureClassName, L"",
                                 childStyle | WS_TABSTOP | WS_CLIPCHILDREN, x, y, width, height, container,
-                                childId(control), m_instance, const_cast<win32::Bitmap *>(&picture(spec.picture)));
+                                childId(control), m_instance, const_cast<win32::Bitmap *>(&picture(row.picture)));
         break;
     case Kind::Label:
         // A real static keeps its text for WM_GETTEXT and accessibility; the
         // form draws it (WM_DRAWITEM) so lines above it in the table stay on top.
-        child = CreateWindowExW(0, L"STATIC", widen(spec.caption).c_str(), childStyle | SS_OWNERDRAW, x, y, width,
+        child = CreateWindowExW(0, L"STATIC", widen(row.caption).c_str(), childStyle | SS_OWNERDRAW, x, y, width,
                                 height, container, childId(control), m_instance, nullptr);
         break;
     case Kind::Form:
@@ -284,7 +284,7 @@ HWND Win32Runtime::createChild(Control control, HWND container)
         break;
     }
     if (!child)
-        throw RuntimeError("The control " + quoted(spec) + " cannot be created");
+        throw RuntimeError("The control " + quoted(row) + " cannot be created");
     if (m_font)
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     return child;
@@ -359,13 +359,13 @@ void Win32Runtime::drawLines(HDC dc, std::size_t above, POINT origin) const
     HPEN pen = CreatePen(PS_SOLID, 0, colour);
     HGDIOBJ previous = SelectObject(dc, pen);
     for (std::size_t i = 0; i < above; ++i) {
-        const window::ControlSpec &spec = window::layout[i];
-        if (spec.kind != Kind::Line)
+        const window::ControlSpec &row = window::layout[i];
+        if (row.kind != Kind::Line)
             continue;
-        const POINT from{toPixels(float(spec.x1()), m_perPixelX) - origin.x,
-                         toPixels(float(spec.y1()), m_perPixelY) - origin.y};
-        const POINT to{toPixels(float(spec.x2()), m_perPixelX) - origin.x,
-                       toPixels(float(spec.y2()), m_perPixelY) - origin.y};
+        const POINT from{toPixels(float(row.x1()), m_perPixelX) - origin.x,
+                         toPixels(float(row.y1()), m_perPixelY) - origin.y};
+        const POINT to{toPixels(float(row.x2()), m_perPixelX) - origin.x,
+                       toPixels(float(row.y2()), m_perPixelY) - origin.y};
         MoveToEx(dc, from.x, from.y, nullptr);
         LineTo(dc, to.x, to.y);
         SetPixelV(dc, to.x, to.y, colour); // LineTo leaves out the last point
@@ -615,10 +615,10 @@ Twips Win32Runtime::screenHeight()
 
 HWND Win32Runtime::checkedWindow(Control control, const char *property) const
 {
-    const window::ControlSpec &spec = control.spec();
+    const window::ControlSpec &row = control.spec();
     HWND handle = m_windows[control.index];
-    if (spec.kind == Kind::Line || !handle)
-        throw RuntimeError(quoted(spec) + " has no property " + property);
+    if (row.kind == Kind::Line || !handle)
+        throw RuntimeError(quoted(row) + " has no property " + property);
     return handle;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -88,7 +89,7 @@ private:
 
     void registerClasses();
     void build();
-    void createForm(const window::ControlSpec &spec);
+    void createForm(const window::ControlSpec &row);
     HWND createChild(window::Control control, HWND container);
     void destroy();
     void drawLines(HDC dc, std::size_t above, POINT origin) const;

@@ -112,12 +112,12 @@ Target waitForForm()
 
 HWND child(const Target &target, Control control)
 {
-    const window::ControlSpec &spec = control.spec();
-    if (spec.kind == Kind::Form)
+    const window::ControlSpec &row = control.spec();
+    if (row.kind == Kind::Form)
         return target.form;
-    HWND container = spec.container == window::formName
+    HWND container = row.container == window::formName
                          ? target.form
-                         : child(target, *window::find(spec.container));
+                         : child(target, *window::find(row.container));
     return container ? GetDlgItem(container, rt::win32::controlId(control)) : nullptr;
 }
 
@@ -246,20 +246,20 @@ Expectations expectations()
     return e;
 }
 
-std::string expectedText(const Expectations &e, const window::ControlSpec &spec)
+std::string expectedText(const Expectations &e, const window::ControlSpec &row)
 {
     for (const auto &[labelName, text] : e.reports)
-        if (labelName == spec.name)
+        if (labelName == row.name)
             return text;
-    return std::string(spec.caption);
+    return std::string(row.caption);
 }
 
 void checkTexts(const Target &target, const Expectations &e, const std::string &when)
 {
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        const window::ControlSpec &spec = window::layout[i];
-        if (spec.kind == Kind::Label || spec.kind == Kind::Button)
-            expectEqual(label(target, spec.name), expectedText(e, spec), name(Control{i}) + " text " + when);
+        const window::ControlSpec &row = window::layout[i];
+        if (row.kind == Kind::Label || row.kind == Kind::Button)
+            expectEqual(label(target, row.name), expectedText(e, row), name(Control{i}) + " text " + when);
     }
 }
 
@@ -314,20 +314,20 @@ void checkGeometry(const Target &target, const Expectations &e)
                 "client area of the form");
 
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        const window::ControlSpec &spec = window::layout[i];
-        if (spec.kind == Kind::Form || spec.kind == Kind::Line)
+        const window::ControlSpec &row = window::layout[i];
+        if (row.kind == Kind::Form || row.kind == Kind::Line)
             continue;
         HWND window = child(target, Control{i});
         if (!window) {
             expect(false, name(Control{i}) + " exists as a child window of its container");
             continue;
         }
-        const int left = toPixels(spec.rect.left, e.perPixelX);
-        const int top = toPixels(spec.rect.top, e.perPixelY);
-        const RECT wanted{left, top, left + toPixels(spec.rect.width, e.perPixelX),
-                          top + toPixels(spec.rect.height, e.perPixelY)};
+        const int left = toPixels(row.rect.left, e.perPixelX);
+        const int top = toPixels(row.rect.top, e.perPixelY);
+        const RECT wanted{left, top, left + toPixels(row.rect.width, e.perPixelX),
+                          top + toPixels(row.rect.height, e.perPixelY)};
         expectEqual(showRect(rectInContainer(window)), showRect(wanted), name(Control{i}) + " rectangle");
-        if (spec.kind == Kind::PictureBox) {
+        if (row.kind == Kind::PictureBox) {
             RECT inner{};
             GetClientRect(window, &inner);
             expectEqual(showRect(inner), showRect(RECT{0, 0, wanted.right - wanted.left - 4, wanted.bottom - wanted.top - 4}),
@@ -340,9 +340,9 @@ void checkGeometry(const Target &target, const Expectations &e)
 void checkStacking(const Target &target)
 {
     std::vector<std::string> wanted;
-    for (const window::ControlSpec &spec : window::layout)
-        if (spec.container == window::formName && spec.kind != Kind::Line)
-            wanted.emplace_back(spec.name);
+    for (const window::ControlSpec &row : window::layout)
+        if (row.container == window::formName && row.kind != Kind::Line)
+            wanted.emplace_back(row.name);
     std::vector<std::string> got;
     for (HWND w = GetWindow(target.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         got.push_back(nameOf(target, w));
@@ -403,10 +403,10 @@ void checkButton(const Target &target, const Expectations &e, std::string_view b
         setText(child(target, *window::find(l)), L"?");
     click();
     for (std::string_view l : labels) {
-        const window::ControlSpec &spec = window::find(l)->spec();
+        const window::ControlSpec &row = window::find(l)->spec();
         HWND window = child(target, *window::find(l));
         waitFor([&] { return textOf(window) != L"?"; });
-        expectEqual(label(target, l), expectedText(e, spec), std::string(l) + " after " + how + " " + std::string(button));
+        expectEqual(label(target, l), expectedText(e, row), std::string(l) + " after " + how + " " + std::string(button));
     }
 }
 
