@@ -260,10 +260,10 @@ int run(double holdMs, double idleMs, double timeoutMs, char **argv)
             exited = true;
             break;
         }
-        if (nowMs() > deadline) {
+        if (nowMs() > deadline || xcb_connection_has_error(c)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            std::printf("error=no window mapped within %.0f ms\n", timeoutMs);
+            std::printf("error=no window mapped within %.0f ms, or the display went away\n", timeoutMs);
             return 1;
         }
         poll(&fd, 1, 20);
