@@ -38,6 +38,11 @@ def drain(process):
         return process.stderr.read().decode(errors="replace")
 
 
+def sanitized(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return "libasan" in maps.read()
+
+
 class RandomInputTest(unittest.TestCase):
     """Random clicks and keys over the window never end the program, never
     change what a label says and never make it grow. The exit button is never
@@ -85,9 +90,14 @@ class RandomInputTest(unittest.TestCase):
                 with self.subTest(label=name):
                     self.assertEqual(after[name], before[name], f"{name}: expected {before[name]!r}, got {after[name]!r}")
             self.assertLess(duration, self.TIME_LIMIT)
-            self.assertLess(final - baseline, self.GROWTH_LIMIT_KIB,
-                            f"resident memory grew by {final - baseline} KiB over "
-                            f"{self.EVENTS - self.WARM_UP} events (limit {self.GROWTH_LIMIT_KIB} KiB)")
+            if sanitized(process.pid):
+                # AddressSanitizer holds freed memory in quarantine (up to
+                # 256 MB): resident size says nothing there; LeakSanitizer does.
+                print("  AddressSanitizer build: resident growth not checked", file=sys.stderr)
+            else:
+                self.assertLess(final - baseline, self.GROWTH_LIMIT_KIB,
+                                f"resident memory grew by {final - baseline} KiB over "
+                                f"{self.EVENTS - self.WARM_UP} events (limit {self.GROWTH_LIMIT_KIB} KiB)")
             # The exit button still works after all that.
             board_input = board.Input(session)
             try:
