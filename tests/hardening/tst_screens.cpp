@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include <xcb/xcb.h>
+#include "tests/x11/X11.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,8 +25,6 @@
 #include <optional>
 
 namespace {
-
-template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The text a user must read for twips per pixel at each DPI the test runs at:
 // whole factors as plain digits, the rest as the shortest text that reads back
@@ -52,53 +50,7 @@ const char *const reportLabels[] = {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m
 // no comma, no sign.
 const QRegularExpression numberPattern(QStringLiteral("^\\d+(\\.\\d+)?$"));
 
-// The test's own connection: nothing Qt caches is read back.
-class X11 {
-public:
-    X11() : m_connection(xcb_connect(nullptr, nullptr)) {}
-    ~X11() { xcb_disconnect(m_connection); }
-    X11(const X11 &) = delete;
-    X11 &operator=(const X11 &) = delete;
-
-    bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
-    QSize screenSize() const
-    {
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        return {screen->width_in_pixels, screen->height_in_pixels};
-    }
-
-    // _NET_FRAME_EXTENTS as left, top, right, bottom; none when unset.
-    std::optional<QMargins> frameExtents(xcb_window_t window) const
-    {
-        const char name[] = "_NET_FRAME_EXTENTS";
-        const Reply<xcb_intern_atom_reply_t> atom(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr),
-            &std::free);
-        if (!atom)
-            return std::nullopt;
-        const Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-                                   nullptr),
-            &std::free);
-        if (!reply || xcb_get_property_value_length(reply.get()) < 16)
-            return std::nullopt;
-        uint32_t v[4]; // left, right, top, bottom
-        std::memcpy(v, xcb_get_property_value(reply.get()), sizeof v);
-        return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-    }
-
-    bool viewable(xcb_window_t window) const
-    {
-        const Reply<xcb_get_window_attributes_reply_t> reply(
-            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
-            &std::free);
-        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
-private:
-    xcb_connection_t *m_connection;
-};
+using xtest::X11;
 
 // Width and height of a window as xwininfo reports them: a second opinion
 // from a tool that knows nothing of Qt.
