@@ -144,7 +144,14 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
             m_known = QMargins();
             return;
         }
-        requestFrameExtents(connection, static_cast<xcb_window_t>(window->winId()), request);
+        xcb_window_t native;
+        {
+            // Most of this step: making the X window. A bare window pays the
+            // same in show(), so it is no cost of asking for the frame.
+            const trace::Span step("native-window");
+            native = static_cast<xcb_window_t>(window->winId());
+        }
+        requestFrameExtents(connection, native, request);
         m_deadline = std::chrono::steady_clock::now() + answerTimeout;
     }
 #endif
