@@ -146,8 +146,8 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
         }
         xcb_window_t native;
         {
-            // Most of this step: making the X window. A bare window pays the
-            // same in show(), so it is no cost of asking for the frame.
+            // A bare window makes its X window in show(): this part is no
+            // cost of asking for the frame, so the trace keeps it apart.
             const trace::Span step("native-window");
             native = static_cast<xcb_window_t>(window->winId());
         }
