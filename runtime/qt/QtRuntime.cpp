@@ -4,7 +4,6 @@
 #include "LineItem.h"
 #include "PictureBox.h"
 #include "Trace.h"
-#include "runtime/Arithmetic.h"
 #include "runtime/Errors.h"
 
 #include <QAccessible>
@@ -54,11 +53,6 @@ QScreen *screen()
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string quoted(const window::ControlSpec &spec)
-{
-    return "'" + std::string(spec.name) + "'";
 }
 
 // Sized so that every report text fits its label whole at every DPI: point
@@ -247,7 +241,7 @@ QWidget *QtRuntime::checkedWidget(Control control, const char *property) const
     const window::ControlSpec &spec = control.spec();
     QWidget *widget = m_widgets[control.index];
     if (spec.kind == Kind::Line || !widget)
-        throw RuntimeError(quoted(spec) + " has no property " + property);
+        throw RuntimeError(quoted(spec.name) + " has no property " + property);
     return widget;
 }
 
@@ -309,72 +303,32 @@ void QtRuntime::setCaption(Control control, std::string_view text)
 {
     auto *label = qobject_cast<QLabel *>(m_widgets[control.index]);
     if (!label)
-        throw RuntimeError(quoted(control.spec()) + " has no property Caption");
+        throw RuntimeError(quoted(control.spec().name) + " has no property Caption");
     label->setText(qText(text));
 }
 
-std::string QtRuntime::text(float value)
+void QtRuntime::bindLoad(std::function<void()> handler)
 {
-    return numberText(value);
+    m_load = std::move(handler);
 }
 
-std::string QtRuntime::text(std::int32_t value)
+void QtRuntime::bindClick(Control button, std::function<void()> handler)
 {
-    return numberText(value);
+    auto *widget = static_cast<QPushButton *>(m_widgets[button.index].data());
+    QObject::connect(widget, &QPushButton::clicked, m_form.get(),
+                     [this, handler = std::move(handler)] { dispatch(handler); });
 }
 
-std::int32_t QtRuntime::wholeQuotient(long double numerator, long double denominator)
+void QtRuntime::reportError(const std::string &message)
 {
-    return rt::wholeQuotient(numerator, denominator);
-}
-
-void QtRuntime::end()
-{
-    throw EndRequest{};
-}
-
-void QtRuntime::bind(std::string_view source, Event event, std::function<void()> handler)
-{
-    const auto control = window::find(source);
-    if (!control)
-        throw RuntimeError("No control named '" + std::string(source) + "' to bind a handler to");
-    const Kind kind = control->spec().kind;
-    if (event == Event::Load && kind == Kind::Form) {
-        m_load = std::move(handler);
-        return;
-    }
-    if (event == Event::Click && kind == Kind::Button) {
-        auto *button = static_cast<QPushButton *>(m_widgets[control->index].data());
-        QObject::connect(button, &QPushButton::clicked, m_form.get(),
-                         [this, handler = std::move(handler)] { dispatch(handler); });
-        return;
-    }
-    throw RuntimeError(quoted(control->spec()) + " raises no such event");
-}
-
-bool QtRuntime::dispatch(const std::function<void()> &code)
-{
-    if (m_exitStatus)
-        return false; // the program has ended; nothing more runs
-    try {
-        code();
-        return true;
-    } catch (const EndRequest &) {
-        finish(0);
-    } catch (const std::exception &error) {
-        const QString message = QString::fromUtf8(error.what());
-        std::fprintf(stderr, "coordboard: error: %s\n", error.what());
-        std::fflush(stderr);
-        if (showError)
-            showError(message);
-        finish(1);
-    }
-    return false;
+    std::fprintf(stderr, "coordboard: error: %s\n", message.c_str());
+    std::fflush(stderr);
+    if (showError)
+        showError(QString::fromStdString(message));
 }
 
 void QtRuntime::finish(int status)
 {
-    m_exitStatus = status;
     m_form->hide();
     // Outside the event loop (during the load) run() returns the status
     // itself; asking a loop that is not running to quit would stop the next
@@ -402,10 +356,10 @@ bool QtRuntime::start()
 int QtRuntime::run()
 {
     if (!start())
-        return *m_exitStatus;
+        return *exitStatus();
     trace::mark("event-loop");
     const int status = QApplication::exec();
-    return m_exitStatus.value_or(status);
+    return exitStatus().value_or(status);
 }
 
 } // namespace rt

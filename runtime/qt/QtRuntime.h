@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Runtime.h"
+#include "runtime/CommonRuntime.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -21,7 +21,7 @@ class FrameExtents;
 // the application exists, see QtApplication) and converts to twips in one
 // place. Handlers run inside dispatch(), which turns an escaped error into a
 // report and the end of the program.
-class QtRuntime : public Runtime {
+class QtRuntime : public CommonRuntime {
 public:
     QtRuntime();
     ~QtRuntime() override;
@@ -42,15 +42,6 @@ public:
     void setFormHeight(Twips height) override;
 
     void setCaption(window::Control label, std::string_view text) override;
-    std::string text(float value) override;
-    std::string text(std::int32_t value) override;
-    std::int32_t wholeQuotient(long double numerator, long double denominator) override;
-    [[noreturn]] void end() override;
-    void bind(std::string_view source, Event event, std::function<void()> handler) override;
-
-    // Runs code of the program's under the runtime's error handling. False when
-    // it ended the program (End or an error); exitStatus() then tells how.
-    bool dispatch(const std::function<void()> &code);
 
     // Raises the load event, then shows the window with the focus on the
     // first control in tab order. False when the program ended on the way.
@@ -58,15 +49,19 @@ public:
     // start() and then the event loop; the program's exit status.
     int run();
 
-    std::optional<int> exitStatus() const { return m_exitStatus; }
     QWidget *widget(window::Control control) const { return m_widgets[control.index]; }
 
     // How an error is shown to the user; tests replace the message box.
     std::function<void(const QString &message)> showError;
 
+protected:
+    void bindLoad(std::function<void()> handler) override;
+    void bindClick(window::Control button, std::function<void()> handler) override;
+    void reportError(const std::string &message) override;
+    void finish(int status) override;
+
 private:
     void build();
-    void finish(int status);
     QWidget *checkedWidget(window::Control control, const char *property) const;
     QPoint pixelPoint(int x, int y, float perPixelX, float perPixelY) const;
 
@@ -75,7 +70,6 @@ private:
     std::unique_ptr<FrameExtents> m_frame;
     QPointer<QWidget> m_firstFocus;
     std::function<void()> m_load;
-    std::optional<int> m_exitStatus;
 };
 
 } // namespace rt

@@ -1,7 +1,6 @@
 #include "Win32Runtime.h"
 
 #include "ControlIds.h"
-#include "runtime/Arithmetic.h"
 #include "runtime/Errors.h"
 
 #include <commctrl.h>
@@ -72,11 +71,6 @@ std::wstring widen(std::string_view text)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
-}
-
-std::string quoted(const window::ControlSpec &row)
-{
-    return "'" + std::string(row.name) + "'";
 }
 
 RECT windowRect(HWND window)
@@ -284,7 +278,7 @@ HWND Win32Runtime::createChild(Control control, HWND container)
         break;
     }
     if (!child)
-        throw RuntimeError("The control " + quoted(row) + " cannot be created");
+        throw RuntimeError("The control " + quoted(row.name) + " cannot be created");
     if (m_font)
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     return child;
@@ -427,7 +421,7 @@ void Win32Runtime::restoreFocus()
 // The close box and Alt+F4 end the program as End does; no handler runs.
 void Win32Runtime::onClose()
 {
-    if (!m_exitStatus)
+    if (!exitStatus())
         finish(0);
 }
 
@@ -526,36 +520,15 @@ void Win32Runtime::moveFocus(bool backwards)
 
 // ---- running ---------------------------------------------------------------
 
-bool Win32Runtime::dispatch(const std::function<void()> &code)
+void Win32Runtime::reportError(const std::string &message)
 {
-    if (m_exitStatus)
-        return false; // the program has ended; nothing more runs
-    try {
-        code();
-        return true;
-    } catch (const EndRequest &) {
-        finish(0);
-    } catch (const std::exception &error) {
-        report(error.what());
-        finish(1);
-    } catch (...) {
-        // Nothing may unwind through the system's frames into DispatchMessage.
-        report("unexpected internal error");
-        finish(1);
-    }
-    return false;
-}
-
-void Win32Runtime::report(const char *text)
-{
-    writeErrorLine(text);
+    writeErrorLine(message.c_str());
     if (showError)
-        showError(widen(text));
+        showError(widen(message));
 }
 
 void Win32Runtime::finish(int status)
 {
-    m_exitStatus = status;
     if (m_form)
         ShowWindow(m_form, SW_HIDE);
     PostQuitMessage(status);
@@ -577,7 +550,7 @@ bool Win32Runtime::start(int showCommand)
 int Win32Runtime::run(int showCommand)
 {
     if (!start(showCommand))
-        return *m_exitStatus;
+        return *exitStatus();
     MSG message{};
     BOOL received = 0;
     while ((received = GetMessageW(&message, nullptr, 0, 0)) != 0) {
@@ -588,7 +561,7 @@ int Win32Runtime::run(int showCommand)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return m_exitStatus.value_or(received == -1 ? 1 : static_cast<int>(message.wParam));
+    return exitStatus().value_or(received == -1 ? 1 : static_cast<int>(message.wParam));
 }
 
 // ---- the runtime's operations ------------------------------------------------
@@ -618,7 +591,7 @@ HWND Win32Runtime::checkedWindow(Control control, const char *property) const
     const window::ControlSpec &row = control.spec();
     HWND handle = m_windows[control.index];
     if (row.kind == Kind::Line || !handle)
-        throw RuntimeError(quoted(row) + " has no property " + property);
+        throw RuntimeError(quoted(row.name) + " has no property " + property);
     return handle;
 }
 
@@ -685,47 +658,20 @@ void Win32Runtime::setCaption(Control control, std::string_view text)
 {
     HWND label = m_windows[control.index];
     if (control.spec().kind != Kind::Label || !label)
-        throw RuntimeError(quoted(control.spec()) + " has no property Caption");
+        throw RuntimeError(quoted(control.spec().name) + " has no property Caption");
     if (!SetWindowTextW(label, widen(text).c_str()))
         throw RuntimeError("Out of memory");
     InvalidateRect(label, nullptr, FALSE);
 }
 
-std::string Win32Runtime::text(float value)
+void Win32Runtime::bindLoad(std::function<void()> handler)
 {
-    return numberText(value);
+    m_load = std::move(handler);
 }
 
-std::string Win32Runtime::text(std::int32_t value)
+void Win32Runtime::bindClick(Control button, std::function<void()> handler)
 {
-    return numberText(value);
-}
-
-std::int32_t Win32Runtime::wholeQuotient(long double numerator, long double denominator)
-{
-    return rt::wholeQuotient(numerator, denominator);
-}
-
-void Win32Runtime::end()
-{
-    throw EndRequest{};
-}
-
-void Win32Runtime::bind(std::string_view source, Event event, std::function<void()> handler)
-{
-    const auto control = window::find(source);
-    if (!control)
-        throw RuntimeError("No control named '" + std::string(source) + "' to bind a handler to");
-    const Kind kind = control->spec().kind;
-    if (event == Event::Load && kind == Kind::Form) {
-        m_load = std::move(handler);
-        return;
-    }
-    if (event == Event::Click && kind == Kind::Button) {
-        m_clicks[control->index] = std::move(handler);
-        return;
-    }
-    throw RuntimeError(quoted(control->spec()) + " raises no such event");
+    m_clicks[button.index] = std::move(handler);
 }
 
 } // namespace rt

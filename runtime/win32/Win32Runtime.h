@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PictureDecoder.h"
-#include "runtime/Runtime.h"
+#include "runtime/CommonRuntime.h"
 
 #include <windows.h>
 
@@ -21,7 +21,7 @@ namespace rt {
 // dispatch(), which turns an escaped error into a report and the end of the
 // program. One object per window: the window procedure finds it through
 // GWLP_USERDATA.
-class Win32Runtime : public Runtime {
+class Win32Runtime : public CommonRuntime {
 public:
     // Builds the window, hidden. Throws RuntimeError when it cannot.
     explicit Win32Runtime(HINSTANCE instance);
@@ -46,15 +46,6 @@ public:
     void setFormHeight(Twips height) override;
 
     void setCaption(window::Control label, std::string_view text) override;
-    std::string text(float value) override;
-    std::string text(std::int32_t value) override;
-    std::int32_t wholeQuotient(long double numerator, long double denominator) override;
-    [[noreturn]] void end() override;
-    void bind(std::string_view source, Event event, std::function<void()> handler) override;
-
-    // Runs code of the program's under the runtime's error handling. False when
-    // it ended the program (End or an error); exitStatus() then tells how.
-    bool dispatch(const std::function<void()> &code);
 
     // Raises the load event, then shows the window with the focus on the
     // first control in tab order. False when the program ended on the way.
@@ -62,11 +53,16 @@ public:
     // start() and then the message loop; the program's exit status.
     int run(int showCommand);
 
-    std::optional<int> exitStatus() const { return m_exitStatus; }
     HWND handle(window::Control control) const { return m_windows[control.index]; }
 
     // How an error is shown to the user; tests replace the message box.
     std::function<void(const std::wstring &message)> showError;
+
+protected:
+    void bindLoad(std::function<void()> handler) override;
+    void bindClick(window::Control button, std::function<void()> handler) override;
+    void reportError(const std::string &message) override;
+    void finish(int status) override;
 
 private:
     struct ComApartment {
@@ -96,8 +92,6 @@ private:
     bool preTranslate(const MSG &message);
     void moveFocus(bool backwards);
     void restoreFocus();
-    void report(const char *text);
-    void finish(int status);
 
     HWND checkedWindow(window::Control control, const char *property) const;
     RECT rectInContainer(HWND handle) const;
@@ -115,7 +109,6 @@ private:
     HWND m_lastFocus = nullptr;
     float m_perPixelX = 15.0f; // the factors the window was laid out with
     float m_perPixelY = 15.0f;
-    std::optional<int> m_exitStatus;
 };
 
 // When the window itself cannot be built there is no runtime to report
