@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QPixmap>
 
+#include <functional>
+
 namespace rt {
 
 // A sunken box that draws its picture unscaled from the top-left corner of its
@@ -15,9 +17,11 @@ class PictureBox : public QFrame {
 public:
     static constexpr int borderWidth = 2;
 
-    PictureBox(const QRect &geometry, QWidget *parent);
+    // The picture is asked for when the box first needs it, so that it can
+    // be decoded after the window has been shown.
+    using PictureSource = std::function<const QPixmap &()>;
 
-    void setPicture(const QPixmap &picture);
+    PictureBox(const QRect &geometry, PictureSource picture, QWidget *parent);
     QWidget *client() const { return m_client; }
 
 protected:
