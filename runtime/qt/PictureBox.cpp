@@ -12,15 +12,13 @@ namespace {
 
 class PictureClient : public QWidget {
 public:
-    PictureClient(PictureBox *box, PictureBox::PictureSource source)
-        : QWidget(box), m_box(box), m_source(std::move(source))
-    {
-    }
+    explicit PictureClient(PictureBox *box) : QWidget(box), m_box(box) {}
+
+    QPixmap picture;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QPixmap &picture = m_source();
         QStylePainter painter(this);
         // The client is opaque: where it is larger than the picture (at
         // higher DPIs) nothing else paints, so the box's background goes there.
@@ -41,7 +39,6 @@ protected:
 
 private:
     PictureBox *m_box;
-    PictureBox::PictureSource m_source;
 };
 
 // Without this a QFrame reaches assistive technology as a window frame.
@@ -54,8 +51,7 @@ QAccessibleInterface *accessiblePictureBox(const QString &className, QObject *ob
 
 } // namespace
 
-PictureBox::PictureBox(const QRect &geometry, PictureSource picture, QWidget *parent)
-    : QFrame(parent), m_client(new PictureClient(this, std::move(picture)))
+PictureBox::PictureBox(const QRect &geometry, QWidget *parent) : QFrame(parent), m_client(new PictureClient(this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(borderWidth);
@@ -70,6 +66,12 @@ PictureBox::PictureBox(const QRect &geometry, PictureSource picture, QWidget *pa
     // The client paints every pixel inside the border itself.
     m_client->setAttribute(Qt::WA_OpaquePaintEvent);
     m_client->setAutoFillBackground(false);
+}
+
+void PictureBox::setPicture(const QPixmap &picture)
+{
+    static_cast<PictureClient *>(m_client)->picture = picture;
+    m_client->update();
 }
 
 void PictureBox::resizeEvent(QResizeEvent *event)

@@ -3,8 +3,6 @@
 #include <QFrame>
 #include <QPixmap>
 
-#include <functional>
-
 namespace rt {
 
 // A sunken box that draws its picture unscaled from the top-left corner of its
@@ -17,11 +15,9 @@ class PictureBox : public QFrame {
 public:
     static constexpr int borderWidth = 2;
 
-    // The picture is asked for when the box first needs it, so that it can
-    // be decoded after the window has been shown.
-    using PictureSource = std::function<const QPixmap &()>;
+    PictureBox(const QRect &geometry, QWidget *parent);
 
-    PictureBox(const QRect &geometry, PictureSource picture, QWidget *parent);
+    void setPicture(const QPixmap &picture);
     QWidget *client() const { return m_client; }
 
 protected:

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -94,13 +95,17 @@ std::map<window::Picture, QSize> visibleParts(float perPixelX, float perPixelY)
 // The JPEG decoder stops after the last row of the clip and keeps only its
 // columns: at 96 dpi that is a fifth of picture B, and a third of the memory
 // of both.
-QPixmap decodeVisiblePart(window::Picture which, QSize visible)
+std::map<window::Picture, QImage> decodeVisibleParts(const std::map<window::Picture, QSize> &parts)
 {
-    const trace::Span span(which == window::Picture::A ? "decode-a" : "decode-b");
-    QImageReader reader(which == window::Picture::A ? QStringLiteral(":/pictures/picture_a.jpg")
-                                                    : QStringLiteral(":/pictures/picture_b.jpg"));
-    reader.setClipRect(QRect(QPoint(), visible).intersected(QRect(QPoint(), reader.size())));
-    return QPixmap::fromImage(reader.read());
+    std::map<window::Picture, QImage> images;
+    for (const auto &[which, visible] : parts) {
+        const trace::Span span(which == window::Picture::A ? "decode-a" : "decode-b");
+        QImageReader reader(which == window::Picture::A ? QStringLiteral(":/pictures/picture_a.jpg")
+                                                        : QStringLiteral(":/pictures/picture_b.jpg"));
+        reader.setClipRect(QRect(QPoint(), visible).intersected(QRect(QPoint(), reader.size())));
+        images.emplace(which, reader.read());
+    }
+    return images;
 }
 
 } // namespace
@@ -128,7 +133,11 @@ void QtRuntime::build()
     const float perPixelX = primary ? float(1440.0 / primary->logicalDotsPerInchX()) : 15.0f;
     const float perPixelY = primary ? float(1440.0 / primary->logicalDotsPerInchY()) : 15.0f;
 
-    m_visibleParts = visibleParts(perPixelX, perPixelY);
+    // The pictures decode on a second thread while the widgets are made (the
+    // first button's text alone waits milliseconds for the accessibility bus).
+    // A QPixmap belongs to the GUI thread: the images become pixmaps here.
+    auto decoding = std::async(std::launch::async, decodeVisibleParts, visibleParts(perPixelX, perPixelY));
+    std::vector<std::pair<PictureBox *, window::Picture>> boxes;
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
@@ -166,9 +175,8 @@ void QtRuntime::build()
             break;
         }
         case Kind::PictureBox: {
-            auto *box = new PictureBox(QRect(corner, size), [this, which = spec.picture]() -> const QPixmap & {
-                return picture(which);
-            }, container);
+            auto *box = new PictureBox(QRect(corner, size), container);
+            boxes.emplace_back(box, spec.picture);
             // A picture has no text of its own for a screen reader to say.
             box->setAccessibleName(qText(spec.name));
             widget = box;
@@ -195,20 +203,17 @@ void QtRuntime::build()
         m_widgets[i] = widget;
     }
 
+    std::map<window::Picture, QPixmap> pictures;
+    for (auto &[which, image] : decoding.get())
+        pictures.emplace(which, QPixmap::fromImage(std::move(image)));
+    for (const auto &[box, which] : boxes)
+        box->setPicture(pictures[which]);
+
     std::sort(tabOrder.begin(), tabOrder.end());
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
     if (!tabOrder.empty())
         m_firstFocus = tabOrder.front().second;
-}
-
-// Each picture is decoded once, on first use, and shared by its two boxes.
-const QPixmap &QtRuntime::picture(window::Picture which)
-{
-    auto found = m_pictures.find(which);
-    if (found == m_pictures.end())
-        found = m_pictures.emplace(which, decodeVisiblePart(which, m_visibleParts.at(which))).first;
-    return found->second;
 }
 
 float QtRuntime::twipsPerPixelX()
@@ -343,10 +348,6 @@ bool QtRuntime::start()
         const trace::Span span("show");
         m_form->show();
     }
-    // Decoded now, while the window manager maps the window, and before the
-    // first paint, which needs them.
-    for (const auto &[which, visible] : m_visibleParts)
-        picture(which);
     if (m_firstFocus)
         m_firstFocus->setFocus(Qt::OtherFocusReason);
     return true;

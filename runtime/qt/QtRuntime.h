@@ -64,14 +64,11 @@ private:
     void build();
     QWidget *checkedWidget(window::Control control, const char *property) const;
     QPoint pixelPoint(int x, int y, float perPixelX, float perPixelY) const;
-    const QPixmap &picture(window::Picture which);
 
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<FrameExtents> m_frame;
     QPointer<QWidget> m_firstFocus;
-    std::map<window::Picture, QSize> m_visibleParts; // of each picture, in pixels
-    std::map<window::Picture, QPixmap> m_pictures;
     std::function<void()> m_load;
 };
 
