@@ -3,6 +3,7 @@
 #include "runtime/qt/PictureBox.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/ShowWatcher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,20 +106,10 @@ void QtRuntimeTest::startFillsEveryLabelBeforeShowing()
     QStringList atShow;
     // Whatever the labels hold when the window is first shown is what a user
     // could see: no placeholder may be among it.
-    class ShowWatcher : public QObject {
-    public:
-        std::function<void()> onShow;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Show)
-                onShow();
-            return false;
-        }
-    } watcher;
-    watcher.onShow = [&] {
+    ShowWatcher watcher([&] {
         for (const char *label : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40"})
             atShow << program.caption(label);
-    };
+    });
     form->installEventFilter(&watcher);
     QVERIFY(program.runtime.start());
     form->removeEventFilter(&watcher);

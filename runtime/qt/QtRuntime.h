@@ -2,15 +2,12 @@
 
 #include "runtime/CommonRuntime.h"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 
 namespace rt {
 

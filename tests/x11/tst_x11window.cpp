@@ -6,6 +6,7 @@
 #include "runtime/qt/PictureBox.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/ShowWatcher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -85,20 +86,10 @@ void X11WindowTest::initTestCase()
 
     // Whatever the labels hold when the window is first shown is what a user
     // could see: recorded here, checked in reportLabels.
-    class ShowWatcher : public QObject {
-    public:
-        std::function<void()> onShow;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Show)
-                onShow();
-            return false;
-        }
-    } watcher;
-    watcher.onShow = [this] {
+    ShowWatcher watcher([this] {
         for (const char *label : reportLabelNames)
             m_atShow.insert(label, caption(label));
-    };
+    });
     QWidget *form = widget("Форма1");
     form->installEventFilter(&watcher);
     const bool started = m_runtime->start();
