@@ -3,7 +3,51 @@
 #include "Arithmetic.h"
 #include "Errors.h"
 
+#include <cstdio>
+
 namespace rt {
+
+void CommonRuntime::takeScale(double dotsPerInchX, double dotsPerInchY)
+{
+    m_scale = Scale{twipsPerPixel(dotsPerInchX), twipsPerPixel(dotsPerInchY)};
+}
+
+const CommonRuntime::Scale &CommonRuntime::scale() const
+{
+    if (!m_scale)
+        throw RuntimeError("The screen cannot be read: no screen is connected");
+    return *m_scale;
+}
+
+float CommonRuntime::twipsPerPixelX()
+{
+    return scale().perPixelX;
+}
+
+float CommonRuntime::twipsPerPixelY()
+{
+    return scale().perPixelY;
+}
+
+int CommonRuntime::pixelsX(Twips length) const
+{
+    return toPixels(length, scale().perPixelX);
+}
+
+int CommonRuntime::pixelsY(Twips length) const
+{
+    return toPixels(length, scale().perPixelY);
+}
+
+Twips CommonRuntime::twipsX(int pixels) const
+{
+    return toTwips(pixels, scale().perPixelX);
+}
+
+Twips CommonRuntime::twipsY(int pixels) const
+{
+    return toTwips(pixels, scale().perPixelY);
+}
 
 std::string CommonRuntime::text(float value)
 {
@@ -25,18 +69,52 @@ void CommonRuntime::end()
     throw EndRequest{};
 }
 
+void CommonRuntime::requireProperty(window::Control control, Property property)
+{
+    static constexpr const char *names[] = {"Left", "Top", "Width", "Height", "Caption"};
+    const window::Kind kind = control.spec().kind;
+    const bool has = property == Property::Caption ? kind == window::Kind::Label : kind != window::Kind::Line;
+    if (!has)
+        throw RuntimeError(quoted(control.spec().name) + " has no property " + names[int(property)]);
+}
+
 void CommonRuntime::bind(std::string_view source, Event event, std::function<void()> handler)
 {
     const auto control = window::find(source);
     if (!control)
-        throw RuntimeError("No control named " + quoted(source)
-                           + " to bind a handler to");
+        throw RuntimeError("No control named " + quoted(source) + " to bind a handler to");
     const window::Kind kind = control->spec().kind;
-    if (event == Event::Load && kind == window::Kind::Form)
-        return bindLoad(std::move(handler));
-    if (event == Event::Click && kind == window::Kind::Button)
+    const auto bindOnce = [&](bool &bound) {
+        if (bound)
+            throw RuntimeError(quoted(control->spec().name) + " already has a handler for that event");
+        bound = true;
+    };
+    if (event == Event::Load && kind == window::Kind::Form) {
+        bindOnce(m_loadBound);
+        m_load = std::move(handler);
+        return;
+    }
+    if (event == Event::Click && kind == window::Kind::Button) {
+        bindOnce(m_clickBound[control->index]);
         return bindClick(*control, std::move(handler));
+    }
     throw RuntimeError(quoted(control->spec().name) + " raises no such event");
+}
+
+bool CommonRuntime::start()
+{
+    if (m_load && !dispatch(m_load))
+        return false;
+    show(window::tabOrder.front());
+    return true;
+}
+
+int CommonRuntime::run()
+{
+    if (!start())
+        return *m_exitStatus;
+    const int status = eventLoop();
+    return m_exitStatus.value_or(status);
 }
 
 bool CommonRuntime::dispatch(const std::function<void()> &code)
@@ -49,15 +127,23 @@ bool CommonRuntime::dispatch(const std::function<void()> &code)
     } catch (const EndRequest &) {
         m_exitStatus = 0;
     } catch (const std::exception &error) {
+        writeErrorLine(error.what());
         reportError(error.what());
         m_exitStatus = 1;
     } catch (...) {
         // Nothing may unwind through the toolkit's or the system's frames.
+        writeErrorLine("unexpected internal error");
         reportError("unexpected internal error");
         m_exitStatus = 1;
     }
     finish(*m_exitStatus);
     return false;
+}
+
+void CommonRuntime::writeErrorLine(const std::string &message)
+{
+    std::fprintf(stderr, "coordboard: error: %s\n", message.c_str());
+    std::fflush(stderr);
 }
 
 // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about

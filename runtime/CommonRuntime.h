@@ -2,33 +2,68 @@
 
 #include "Runtime.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace rt {
 
-// What every backend does alike: number texts, the quotient rule, End,
-// checking a binding against the layout, and running the program's code so
-// that an escaped error is reported and ends the program. A backend adds the
-// window, the screen, and how it wires events, shows errors and stops.
+// What every backend does alike: the scale of the run and the conversions
+// through it, number texts, the quotient rule, End, checking bindings and
+// property uses against the layout, the start sequence, and running the
+// program's code so that an escaped error is reported and ends the program. A
+// backend adds the window, the screen, and how it wires events, shows errors
+// and stops.
 class CommonRuntime : public Runtime {
 public:
+    // The factors of the whole run, taken once when the window is built: a
+    // DPI change while running changes nothing the board shows or converts.
+    float twipsPerPixelX() final;
+    float twipsPerPixelY() final;
+
     std::string text(float value) override;
     std::string text(std::int32_t value) override;
     std::int32_t wholeQuotient(long double numerator, long double denominator) override;
     [[noreturn]] void end() override;
+    // Each event is bound once: a second handler for the same event is an
+    // error at start-up, not a silent replacement or a second call.
     void bind(std::string_view source, Event event, std::function<void()> handler) final;
+
+    // Raises the load event, then shows the window with the focus on the
+    // first control in tab order. False when the program ended on the way.
+    bool start();
+    // start(), then the event loop; the program's exit status.
+    int run();
 
     // Runs code of the program's under the runtime's error handling. False when
     // it ended the program (End or an error); exitStatus() then tells how.
     bool dispatch(const std::function<void()> &code);
     std::optional<int> exitStatus() const { return m_exitStatus; }
 
+    // The one line an error leaves on stderr, also where no runtime exists yet.
+    static void writeErrorLine(const std::string &message);
+
 protected:
-    virtual void bindLoad(std::function<void()> handler) = 0;
+    enum class Property { Left, Top, Width, Height, Caption };
+    // RuntimeError unless the control has the property: lines have none of
+    // these, and only labels take a caption.
+    static void requireProperty(window::Control control, Property property);
+
+    // Takes the scale of the run from the screen's device pixels per inch.
+    void takeScale(double dotsPerInchX, double dotsPerInchY);
+    int pixelsX(Twips length) const;
+    int pixelsY(Twips length) const;
+    Twips twipsX(int pixels) const;
+    Twips twipsY(int pixels) const;
+
     virtual void bindClick(window::Control button, std::function<void()> handler) = 0;
-    // Tells the user what went wrong; the program ends right after.
+    // Shows the window and gives the focus to this control.
+    virtual void show(window::Control firstFocus) = 0;
+    // Runs the event loop until finish(); its status.
+    virtual int eventLoop() = 0;
+    // Tells the user what went wrong (the error line is already written); the
+    // program ends right after.
     virtual void reportError(const std::string &message) = 0;
     // Stops the program: hides the window and leaves the event loop.
     virtual void finish(int status) = 0;
@@ -36,7 +71,28 @@ protected:
     static std::string quoted(std::string_view name);
 
 private:
+    struct Scale {
+        float perPixelX;
+        float perPixelY;
+    };
+    const Scale &scale() const;
+
+    std::optional<Scale> m_scale;
+    std::function<void()> m_load;
+    bool m_loadBound = false;
+    std::array<bool, window::layout.size()> m_clickBound{};
     std::optional<int> m_exitStatus;
 };
+
+// The entry point every backend shares: the one window is the start-up
+// object. The runtime makes it, binds its handlers, raises its load event and
+// runs until it ends.
+template <class Form, class Backend> int execute(Backend &runtime)
+{
+    std::optional<Form> form;
+    if (!runtime.dispatch([&] { form.emplace(runtime); }))
+        return *runtime.exitStatus();
+    return runtime.run();
+}
 
 } // namespace rt

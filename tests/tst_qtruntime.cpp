@@ -233,29 +233,36 @@ void QtRuntimeTest::exitEndsAtOnceWithStatusZero()
 
 void QtRuntimeTest::errorInAHandlerIsReportedAndEnds()
 {
-    Program program;
-    QVERIFY(program.runtime.start());
-    program.runtime.bind("Комманда4", rt::Event::Click, [] { throw rt::ArithmeticError("Division by zero"); });
-    qobject_cast<QPushButton *>(program.widget("Комманда4"))->click();
-    QCOMPARE(program.errors, QStringList{"Division by zero"});
-    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(1));
-    QVERIFY(!program.widget("Форма1")->isVisible());
+    rt::QtRuntime runtime;
+    QStringList errors;
+    runtime.showError = [&](const QString &message) { errors << message; };
+    runtime.bind("Комманда4", rt::Event::Click, [] { throw rt::ArithmeticError("Division by zero"); });
+    QVERIFY(runtime.start());
+    qobject_cast<QPushButton *>(runtime.widget(control("Комманда4")))->click();
+    QCOMPARE(errors, QStringList{"Division by zero"});
+    QCOMPARE(runtime.exitStatus(), std::optional<int>(1));
+    QVERIFY(!runtime.widget(window::form)->isVisible());
 }
 
 void QtRuntimeTest::errorInTheLoadEndsBeforeShowing()
 {
-    Program program;
-    program.runtime.bind("Форма1", rt::Event::Load, [&] {
-        program.runtime.setCaption(control("m30"), "written");
-        program.runtime.setCaption(control("pic1"), "pictures have no caption");
-        program.runtime.setCaption(control("m31"), "never");
+    rt::QtRuntime runtime;
+    QStringList errors;
+    runtime.showError = [&](const QString &message) { errors << message; };
+    runtime.bind("Форма1", rt::Event::Load, [&] {
+        runtime.setCaption(control("m30"), "written");
+        runtime.setCaption(control("pic1"), "pictures have no caption");
+        runtime.setCaption(control("m31"), "never");
     });
-    QVERIFY(!program.runtime.start());
-    QCOMPARE(program.runtime.exitStatus(), std::optional<int>(1));
-    QCOMPARE(program.errors, QStringList{"'pic1' has no property Caption"});
-    QCOMPARE(program.caption("m30"), QString("written"));
-    QCOMPARE(program.caption("m31"), QString("Метка8"));
-    QVERIFY(!program.widget("Форма1")->isVisible());
+    const auto caption = [&](std::string_view name) {
+        return qobject_cast<QLabel *>(runtime.widget(*window::find(name)))->text();
+    };
+    QVERIFY(!runtime.start());
+    QCOMPARE(runtime.exitStatus(), std::optional<int>(1));
+    QCOMPARE(errors, QStringList{"'pic1' has no property Caption"});
+    QCOMPARE(caption("m30"), QString("written"));
+    QCOMPARE(caption("m31"), QString("Метка8"));
+    QVERIFY(!runtime.widget(window::form)->isVisible());
 }
 
 // The real report: a message box the user must acknowledge.
@@ -285,6 +292,15 @@ void QtRuntimeTest::bindingChecksNamesAndEvents()
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("m1", rt::Event::Click, [] {}));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Комманда1", rt::Event::Load, [] {}));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.top(control("Строка8")));
+
+    // Each event is bound once; a second binding is refused, not added or swapped.
+    int calls = 0;
+    runtime.bind("Комманда1", rt::Event::Click, [&] { ++calls; });
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Комманда1", rt::Event::Click, [&] { calls += 10; }));
+    runtime.bind("Форма1", rt::Event::Load, [] {});
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Форма1", rt::Event::Load, [] {}));
+    qobject_cast<QPushButton *>(runtime.widget(control("Комманда1")))->click();
+    QCOMPARE(calls, 1);
 }
 
 int main(int argc, char *argv[])

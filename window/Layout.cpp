@@ -45,11 +45,31 @@ consteval bool everythingFitsItsContainer()
             continue;
         const Rect outer = find(spec.container)->spec().rect;
         const bool isLine = spec.kind == Kind::Line;
-        const int right = isLine ? std::max(spec.x1(), spec.x2()) : spec.rect.left + spec.rect.width;
-        const int bottom = isLine ? std::max(spec.y1(), spec.y2()) : spec.rect.top + spec.rect.height;
-        if (spec.rect.left < 0 || spec.rect.top < 0 || right > outer.width || bottom > outer.height)
+        const Point from = spec.line.from;
+        const Point to = spec.line.to;
+        const int left = isLine ? std::min(from.x, to.x) : spec.rect.left;
+        const int top = isLine ? std::min(from.y, to.y) : spec.rect.top;
+        const int right = isLine ? std::max(from.x, to.x) : spec.rect.left + spec.rect.width;
+        const int bottom = isLine ? std::max(from.y, to.y) : spec.rect.top + spec.rect.height;
+        if (left < 0 || top < 0 || right > outer.width || bottom > outer.height)
             return false;
     }
+    return true;
+}
+
+consteval bool focusMatchesKind()
+{
+    for (const auto &spec : layout)
+        if (spec.takesFocus() != (spec.tabIndex >= 0 && spec.kind != Kind::Label))
+            return false;
+    return true;
+}
+
+consteval bool picturesOnlyInBoxes()
+{
+    for (const auto &spec : layout)
+        if ((spec.picture != Picture::None) && spec.kind != Kind::PictureBox)
+            return false;
     return true;
 }
 
@@ -58,6 +78,8 @@ static_assert(namesAreUnique(), "control names must be unique");
 static_assert(containersExist(), "every container must be the form or a picture box");
 static_assert(tabIndexesAreUnique(), "tab indexes must be unique");
 static_assert(everythingFitsItsContainer(), "nothing may extend past its container");
+static_assert(focusMatchesKind(), "buttons and picture boxes, and only they, have a place in the focus order");
+static_assert(picturesOnlyInBoxes(), "only a picture box shows a picture");
 
 } // namespace
 } // namespace window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtRuntime.h"
+#include "runtime/Errors.h"
 
 #include <QApplication>
 
@@ -34,11 +35,15 @@ private:
 template <class Form> int start(int argc, char *argv[])
 {
     QtApplication application(argc, argv);
-    QtRuntime runtime;
-    std::optional<Form> form;
-    if (!runtime.dispatch([&] { form.emplace(runtime); }))
-        return *runtime.exitStatus();
-    return runtime.run();
+    std::optional<QtRuntime> runtime;
+    try {
+        runtime.emplace();
+    } catch (const RuntimeError &error) {
+        // No window to own a message box, or one at a scale nobody can read.
+        CommonRuntime::writeErrorLine(error.what());
+        return 1;
+    }
+    return execute<Form>(*runtime);
 }
 
 } // namespace rt

@@ -30,17 +30,22 @@ class Control:
 def read_layout():
     """Every row of window/Layout.h, by name."""
     text = (SOURCE / "window" / "Layout.h").read_text(encoding="utf-8")
-    row = re.compile(r'ControlSpec\{(formName|"[^"]+"), Kind::(\w+), (formName|"[^"]*"|\{\}),\s*'
-                     r'\{(\d+), (\d+), (\d+), (\d+)\}(?:,\s*"([^"]*)")?')
+    kinds = {"mainWindow": "Form", "button": "Button", "pictureBox": "PictureBox", "label": "Label", "line": "Line"}
+    row = re.compile(r'\b(mainWindow|button|pictureBox|label|line)\((?:(formName|"[^"]+"), )?(formName|"[^"]*")?,?\s*'
+                     r'\{(\d+), (\d+)(?:, (\d+), (\d+)\}|\}, \{(\d+), (\d+)\})(?:,\s*"([^"]*)")?')
     form = re.search(r'formName = "([^"]+)"', text).group(1)
 
     def name(token):
-        return form if token == "formName" else ("" if token == "{}" else token.strip('"'))
+        return form if token == "formName" else ("" if not token else token.strip('"'))
 
     controls = {}
     for match in row.finditer(text):
-        control = Control(name(match[1]), match[2], name(match[3]), *map(int, match.group(4, 5, 6, 7)),
-                          match[8] or "")
+        kind = kinds[match[1]]
+        if kind == "Form":
+            control = Control(form, kind, "", *map(int, match.group(4, 5, 6, 7)), match[10] or "")
+        else:
+            numbers = match.group(4, 5, 6, 7) if match[6] else match.group(4, 5, 8, 9)
+            control = Control(name(match[2]), kind, name(match[3]), *map(int, numbers), match[10] or "")
         controls[control.name] = control
     # A reformatted table must fail here, not quietly test less.
     kinds = [c.kind for c in controls.values()]
