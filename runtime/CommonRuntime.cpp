@@ -9,7 +9,7 @@ namespace rt {
 
 void CommonRuntime::takeScale(double dotsPerInchX, double dotsPerInchY)
 {
-    m_scale = Scale{twipsPerPixel(dotsPerInchX), twipsPerPixel(dotsPerInchY)};
+    m_scale = Scale{twipsPerPixel(dotsPerInchX), twipsPerPixel(dotsPerInchY), dotsPerInchX, dotsPerInchY};
 }
 
 const CommonRuntime::Scale &CommonRuntime::scale() const
@@ -101,12 +101,46 @@ void CommonRuntime::bind(std::string_view source, Event event, std::function<voi
     throw RuntimeError(quoted(control->spec().name) + " raises no such event");
 }
 
+bool CommonRuntime::load()
+{
+    return !m_load || dispatch(m_load);
+}
+
 bool CommonRuntime::start()
 {
-    if (m_load && !dispatch(m_load))
+    if (!load())
         return false;
     show(window::tabOrder.front());
     return true;
+}
+
+int CommonRuntime::print()
+{
+    if (!load())
+        return *m_exitStatus;
+    std::string text;
+    if (!dispatch([&] { text = reportText("\n"); }))
+        return *m_exitStatus;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        writeErrorLine("the report could not be written to the standard output");
+        return 1;
+    }
+    return 0;
+}
+
+std::vector<std::string> CommonRuntime::report()
+{
+    const ReportHeader header{platformFacts(), scale().dotsPerInchX, scale().dotsPerInchY};
+    return reportLines(header, [this](window::Control label) { return caption(label); });
+}
+
+std::string CommonRuntime::reportText(std::string_view newline)
+{
+    std::string text;
+    for (const std::string &line : report())
+        text.append(line).append(newline);
+    return text;
 }
 
 int CommonRuntime::run()

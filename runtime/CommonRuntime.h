@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Report.h"
 #include "Runtime.h"
 
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -35,6 +38,14 @@ public:
     bool start();
     // start(), then the event loop; the program's exit status.
     int run();
+    // Raises the load event as for the window, then writes the report to
+    // stdout instead of showing the window; the program's exit status.
+    int print();
+
+    // The report as it stands: the header, then each report label's text.
+    std::vector<std::string> report();
+    // The same lines, each ended by newline.
+    std::string reportText(std::string_view newline);
 
     // Runs code of the program's under the runtime's error handling. False when
     // it ended the program (End or an error); exitStatus() then tells how.
@@ -49,6 +60,10 @@ protected:
     // RuntimeError unless the control has the property: lines have none of
     // these, and only labels take a caption.
     static void requireProperty(window::Control control, Property property);
+
+    // The text a label shows now.
+    virtual std::string caption(window::Control label) const = 0;
+    virtual PlatformFacts platformFacts() = 0;
 
     // Takes the scale of the run from the screen's device pixels per inch.
     void takeScale(double dotsPerInchX, double dotsPerInchY);
@@ -74,7 +89,10 @@ private:
     struct Scale {
         float perPixelX;
         float perPixelY;
+        double dotsPerInchX;
+        double dotsPerInchY;
     };
+    bool load();
     const Scale &scale() const;
 
     std::optional<Scale> m_scale;
@@ -87,12 +105,12 @@ private:
 // The entry point every backend shares: the one window is the start-up
 // object. The runtime makes it, binds its handlers, raises its load event and
 // runs until it ends.
-template <class Form, class Backend> int execute(Backend &runtime)
+template <class Form, class Backend> int execute(Backend &runtime, bool print = false)
 {
     std::optional<Form> form;
     if (!runtime.dispatch([&] { form.emplace(runtime); }))
         return *runtime.exitStatus();
-    return runtime.run();
+    return print ? runtime.print() : runtime.run();
 }
 
 } // namespace rt

@@ -73,6 +73,18 @@ consteval bool picturesOnlyInBoxes()
     return true;
 }
 
+consteval bool reportLabelsAreDistinctLabels()
+{
+    for (std::size_t i = 0; i < reportLabels.size(); ++i) {
+        if (reportLabels[i].spec().kind != Kind::Label)
+            return false;
+        for (std::size_t j = i + 1; j < reportLabels.size(); ++j)
+            if (reportLabels[i] == reportLabels[j])
+                return false;
+    }
+    return true;
+}
+
 static_assert(layout.front().kind == Kind::Form, "the form comes first");
 static_assert(namesAreUnique(), "control names must be unique");
 static_assert(containersExist(), "every container must be the form or a picture box");
@@ -80,6 +92,7 @@ static_assert(tabIndexesAreUnique(), "tab indexes must be unique");
 static_assert(everythingFitsItsContainer(), "nothing may extend past its container");
 static_assert(focusMatchesKind(), "buttons and picture boxes, and only they, have a place in the focus order");
 static_assert(picturesOnlyInBoxes(), "only a picture box shows a picture");
+static_assert(reportLabelsAreDistinctLabels(), "the report lists labels, each once");
 
 } // namespace
 } // namespace window

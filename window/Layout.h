@@ -162,4 +162,11 @@ inline constexpr std::array<Control, focusableCount> tabOrder = [] {
     return order;
 }();
 
+// The report labels in the order the load-time report first writes them: the
+// order of the copied and printed report.
+inline constexpr std::array reportLabels = {
+    control("m30"), control("m31"), control("m1"), control("m2"),  control("m3"),  control("m4"), control("m5"),
+    control("m6"),  control("m7"),  control("m8"), control("m10"), control("m11"), control("m40"),
+};
+
 } // namespace window

@@ -122,9 +122,13 @@ void QtApplication::configureEnvironment()
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
 }
 
-QtApplication::QtApplication(int &argc, char **argv)
+QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandLine)
 {
     trace::mark("main");
+    if (const std::string *platform = commandLine.toolkitValue("platform"))
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    if (const std::string *display = commandLine.toolkitValue("display"))
+        qputenv("DISPLAY", QByteArray::fromStdString(*display));
 #if QT_CONFIG(xcb)
     if (usesX11())
         checkDisplay(qgetenv("DISPLAY"));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "QtOptions.h"
 #include "QtRuntime.h"
+#include "runtime/CommandLine.h"
 #include "runtime/Errors.h"
 
 #include <QApplication>
@@ -16,7 +18,9 @@ namespace rt {
 // pixel follow the logical DPI alone.
 class QtApplication {
 public:
-    QtApplication(int &argc, char **argv);
+    // The toolkit options of the command line count as Qt counts them: a
+    // -platform or -display given there is the one the display check tries.
+    QtApplication(int &argc, char **argv, const CommandLine &commandLine = {});
     ~QtApplication();
 
     QtApplication(const QtApplication &) = delete;
@@ -34,7 +38,11 @@ private:
 // it, binds its handlers, raises its load event and runs until it ends.
 template <class Form> int start(int argc, char *argv[])
 {
-    QtApplication application(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv, qtOptions);
+    const bool print = commandLine.action == CommandLine::Action::Print;
+    if (commandLine.action != CommandLine::Action::Show && !print)
+        return answer(commandLine, qtOptions); // no display needed
+    QtApplication application(argc, argv, commandLine);
     std::optional<QtRuntime> runtime;
     try {
         runtime.emplace();
@@ -43,7 +51,9 @@ template <class Form> int start(int argc, char *argv[])
         CommonRuntime::writeErrorLine(error.what());
         return 1;
     }
-    return execute<Form>(*runtime);
+    if (print)
+        runtime->showError = nullptr; // the error line alone: nothing is ever shown
+    return execute<Form>(*runtime, print);
 }
 
 } // namespace rt

@@ -3,8 +3,10 @@
 #include "FrameExtents.h"
 #include "LineItem.h"
 #include "PictureBox.h"
+#include "ReportCopy.h"
 #include "ScreenMetrics.h"
 #include "Trace.h"
+#include "WindowManagerName.h"
 #include "runtime/Errors.h"
 
 #include <QAccessible>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <optional>
 
 namespace rt {
 
@@ -161,6 +164,12 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     m_form->resize(pixelRect(spec.rect).size());
     // Ask for the frame now: the manager answers while the rest is built.
     m_frame = std::make_unique<FrameExtents>(m_form.get());
+    new ReportCopy(m_form.get(), [this]() -> std::optional<QString> {
+        std::string text;
+        if (!dispatch([&] { text = reportText("\n"); }))
+            return std::nullopt;
+        return QString::fromStdString(text);
+    });
 }
 
 QWidget *QtRuntime::makeButton(const window::ControlSpec &spec)
@@ -269,6 +278,17 @@ void QtRuntime::setFormHeight(Twips height)
 void QtRuntime::setCaption(Control control, std::string_view text)
 {
     static_cast<QLabel *>(checkedWidget(control, Property::Caption))->setText(qText(text));
+}
+
+std::string QtRuntime::caption(Control label) const
+{
+    return static_cast<const QLabel *>(m_widgets[label.index].data())->text().toStdString();
+}
+
+PlatformFacts QtRuntime::platformFacts()
+{
+    return {QGuiApplication::platformName().toStdString(), WindowManagerName::read(),
+            m_form->devicePixelRatioF(), "Qt " + std::string(qVersion())};
 }
 
 void QtRuntime::bindClick(Control button, std::function<void()> handler)

@@ -50,6 +50,8 @@ protected:
     int eventLoop() override;
     void reportError(const std::string &message) override;
     void finish(int status) override;
+    std::string caption(window::Control label) const override;
+    PlatformFacts platformFacts() override;
 
 private:
     QRect pixelRect(const window::Rect &rect) const;

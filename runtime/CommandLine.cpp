@@ -1,0 +1,166 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace rt {
+
+namespace {
+
+struct OwnOption {
+    std::string_view name;
+    CommandLine::Action action;
+    std::string_view description;
+};
+
+constexpr OwnOption ownOptions[] = {
+    {"--print", CommandLine::Action::Print,
+     "measure as the window does, print the report and exit; nothing is shown"},
+    {"--help", CommandLine::Action::Help, "print this text and exit"},
+    {"--version", CommandLine::Action::Version, "print the version and exit"},
+};
+
+// When more than one is given, the first of these wins.
+constexpr CommandLine::Action precedence[] = {CommandLine::Action::Help, CommandLine::Action::Version,
+                                              CommandLine::Action::Print};
+
+CommandLine misuse(std::string line)
+{
+    CommandLine result;
+    result.action = CommandLine::Action::Misuse;
+    result.misuse = std::move(line) + " (coordboard --help lists the options)";
+    return result;
+}
+
+} // namespace
+
+const std::string *CommandLine::toolkitValue(std::string_view name) const
+{
+    const auto found = std::find_if(toolkit.rbegin(), toolkit.rend(), [&](const auto &option) {
+        return option.first == name;
+    });
+    return found == toolkit.rend() ? nullptr : &found->second;
+}
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit)
+{
+    CommandLine result;
+    std::vector<CommandLine::Action> asked;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const auto own = std::find_if(std::begin(ownOptions), std::end(ownOptions),
+                                      [&](const OwnOption &option) { return option.name == argument; });
+        if (own != std::end(ownOptions)) {
+            asked.push_back(own->action);
+            continue;
+        }
+        if (argument.size() < 2 || argument[0] != '-')
+            return misuse("unexpected argument '" + std::string(argument) + "'");
+
+        std::string_view word = argument.substr(argument.starts_with("--") ? 2 : 1);
+        std::string_view attached;
+        bool hasAttached = false;
+        if (const auto equals = word.find('='); equals != std::string_view::npos) {
+            attached = word.substr(equals + 1);
+            word = word.substr(0, equals);
+            hasAttached = true;
+        }
+        const auto option = std::find_if(toolkit.begin(), toolkit.end(), [&](const ToolkitOption &candidate) {
+            return candidate.name.substr(1) == word;
+        });
+        if (option == toolkit.end())
+            return misuse("unknown option '" + std::string(argument) + "'");
+
+        using Form = ToolkitOption::Form;
+        const bool attachedAllowed = option->form == Form::Attached || option->form == Form::Either;
+        const bool separateAllowed = option->form == Form::Value || option->form == Form::Either;
+        std::string value;
+        if (hasAttached) {
+            if (!attachedAllowed)
+                return misuse("unknown option '" + std::string(argument) + "'");
+            value = attached;
+        } else if (separateAllowed) {
+            if (i + 1 >= arguments.size())
+                return misuse("option '" + std::string(argument) + "' needs a value");
+            value = arguments[++i];
+        } else if (option->form == Form::Attached) {
+            return misuse("option '" + std::string(argument) + "' needs a value after '='");
+        }
+        result.toolkit.emplace_back(std::string(word), std::move(value));
+    }
+    for (const CommandLine::Action action : precedence) {
+        if (std::find(asked.begin(), asked.end(), action) != asked.end()) {
+            result.action = action;
+            break;
+        }
+    }
+    return result;
+}
+
+CommandLine parseCommandLine(int argc, char *argv[], std::span<const ToolkitOption> toolkit)
+{
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return parseCommandLine(arguments, toolkit);
+}
+
+std::string_view programVersion()
+{
+    return COORDBOARD_VERSION;
+}
+
+std::string usageText(std::span<const ToolkitOption> toolkit)
+{
+    std::string text = "Usage: coordboard [--print | --help | --version]";
+    text += toolkit.empty() ? "\n" : " [toolkit options]\n";
+    text += "Shows a window of picture boxes, buttons and labels placed in twips and reports\n"
+            "where they landed. Ctrl+C or the window's context menu copies the report.\n\nOptions:\n";
+    for (const OwnOption &option : ownOptions) {
+        std::string line = "  " + std::string(option.name);
+        line.resize(14, ' ');
+        text += line + std::string(option.description) + "\n";
+    }
+    if (!toolkit.empty()) {
+        text += "\nToolkit options, passed on unchanged:\n";
+        std::string line = " ";
+        for (const ToolkitOption &option : toolkit) {
+            std::string item = " " + std::string(option.name);
+            using Form = ToolkitOption::Form;
+            if (option.form == Form::Value || option.form == Form::Either)
+                item += " " + std::string(option.valueName);
+            else if (option.form == Form::Attached)
+                item += "=" + std::string(option.valueName);
+            if (line.size() + item.size() > 78) {
+                text += line + "\n";
+                line = " ";
+            }
+            line += item;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+int answer(const CommandLine &commandLine, std::span<const ToolkitOption> toolkit)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText(toolkit).c_str(), stdout);
+        break;
+    case CommandLine::Action::Version:
+        std::printf("coordboard %.*s\n", int(programVersion().size()), programVersion().data());
+        break;
+    case CommandLine::Action::Misuse:
+        std::fprintf(stderr, "coordboard: %s\n", commandLine.misuse.c_str());
+        std::fflush(stderr);
+        return 2;
+    case CommandLine::Action::Show:
+    case CommandLine::Action::Print:
+        break;
+    }
+    std::fflush(stdout);
+    return std::ferror(stdout) ? 1 : 0;
+}
+
+} // namespace rt
