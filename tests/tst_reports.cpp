@@ -32,6 +32,7 @@ private slots:
     void loadFillsEveryReportLabel_data();
     void loadFillsEveryReportLabel();
     void loadWritesInOrderAndRestoresTheWindow();
+    void copiedReportListsLabelsInTheLoadOrder();
     void eachLabelIsWrittenAsSoonAsItsValueIsRead();
     void buttonsRepeatTheirReportsAndTouchNothingElse_data();
     void buttonsRepeatTheirReportsAndTouchNothingElse();
@@ -101,6 +102,20 @@ void ReportsTest::loadWritesInOrderAndRestoresTheWindow()
     QCOMPARE(journal.filter("Form.").join(' '),
              QString("Form.Height Form.Height=1 Form.Height Form.Height=10425 "
                      "Form.Width Form.Width=1 Form.Width Form.Width=15420"));
+}
+
+// The copied and printed report lists the labels in the order the load
+// writes them first.
+void ReportsTest::copiedReportListsLabelsInTheLoadOrder()
+{
+    FakeRuntime runtime;
+    Форма1 form(runtime);
+    runtime.load();
+
+    QStringList listed;
+    for (const window::Control label : window::reportLabels)
+        listed << QString::fromUtf8(label.spec().name.data(), qsizetype(label.spec().name.size()));
+    QCOMPARE(listed, qList(runtime.writes()));
 }
 
 void ReportsTest::eachLabelIsWrittenAsSoonAsItsValueIsRead()
