@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import xsession
@@ -95,6 +96,58 @@ class IconTest(unittest.TestCase):
                                                     f"packaging/icons/coordboard.svg -o {committed.name}")
 
 
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+
+class MetainfoTest(unittest.TestCase):
+    """The AppStream file as `cmake --install` puts it, checked by appstreamcli
+    and against the files it speaks of."""
+    TOOLS = ("appstreamcli", "cmake")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = Path(tempfile.mkdtemp(prefix="coordboard-install-"))
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", str(cls.tmp)], check=True, capture_output=True)
+        found = list((cls.tmp / "share" / "metainfo").glob("*.metainfo.xml"))
+        assert len(found) == 1, found
+        cls.path = found[0]
+        cls.root = ElementTree.parse(cls.path).getroot()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def test_validates(self):
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", str(self.path)],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"^[EWIP]: ", result.stdout)
+
+    def test_names_what_is_installed(self):
+        self.assertEqual(self.path.name, self.root.findtext("id") + ".metainfo.xml")
+        launchable = self.root.find("launchable[@type='desktop-id']").text
+        self.assertTrue((self.tmp / "share" / "applications" / launchable).is_file(), launchable)
+        self.assertTrue((self.tmp / "bin" / self.root.findtext("provides/binary")).is_file())
+        self.assertEqual(self.root.find("releases/release").get("version"), VERSION, "the newest release")
+        image = self.root.find("screenshots/screenshot/image")
+        self.assertTrue(image.text.endswith("/docs/screenshot.png"), image.text)
+        self.assertEqual((int(image.get("width")), int(image.get("height"))),
+                         png_size((Path(SOURCE) / "docs" / "screenshot.png").read_bytes()))
+
+    def test_licence_and_rating(self):
+        licence = (Path(SOURCE) / "LICENSE").read_text().splitlines()[0]
+        self.assertEqual(f"{self.root.findtext('project_license')} License", licence)
+        self.assertIsNotNone(self.root.find("content_rating[@type='oars-1.1']"))
+
+    def test_english_and_russian(self):
+        for element in ("name", "summary", "description/p"):
+            with self.subTest(element=element):
+                languages = {item.get(XML_LANG) for item in self.root.findall(element)}
+                self.assertEqual(languages, {None, "ru"})
+                russian = "".join(item.text for item in self.root.findall(element) if item.get(XML_LANG) == "ru")
+                self.assertRegex(russian, "[а-яА-Я]")
+
+
 class DebianPackageTest(unittest.TestCase):
     TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "fakeroot", "lintian", "Xvfb", "openbox", "xrdb",
              "dbus-daemon", "wmctrl", "import")
@@ -161,6 +214,9 @@ class DebianPackageTest(unittest.TestCase):
             "/usr/share/doc/coordboard/changelog.Debian.gz": "-rw-r--r--",
             "/usr/share/man/man1/coordboard.1.gz": "-rw-r--r--",
         }
+        metainfo = [path for path in entries if path.startswith("/usr/share/metainfo/")
+                    and path.endswith(".metainfo.xml")]
+        self.assertEqual(len(metainfo), 1, metainfo)
         expected.update({f"/usr/share/icons/hicolor/{n}x{n}/apps/coordboard.png": "-rw-r--r--" for n in ICON_SIZES})
         for path, mode in expected.items():
             with self.subTest(path=path):
@@ -217,7 +273,7 @@ class DebianPackageTest(unittest.TestCase):
 
 
 def skip_without_tools(names):
-    for case in (DesktopEntryTest, IconTest, DebianPackageTest):
+    for case in (DesktopEntryTest, IconTest, MetainfoTest, DebianPackageTest):
         if not names or any(name.split(".")[0] == case.__name__ for name in names):
             xsession.skip_if_missing(*case.TOOLS)
 
