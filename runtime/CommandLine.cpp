@@ -24,11 +24,14 @@ constexpr OwnOption ownOptions[] = {
 constexpr CommandLine::Action precedence[] = {CommandLine::Action::Help, CommandLine::Action::Version,
                                               CommandLine::Action::Print};
 
-CommandLine misuse(std::string line)
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// "..." + std::string(...) + "...".
+CommandLine misuse(std::string_view before, std::string_view argument, std::string_view after = {})
 {
     CommandLine result;
     result.action = CommandLine::Action::Misuse;
-    result.misuse = std::move(line) + " (coordboard --help lists the options)";
+    result.misuse.append(before).append("'").append(argument).append("'").append(after);
+    result.misuse.append(" (coordboard --help lists the options)");
     return result;
 }
 
@@ -55,7 +58,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
             continue;
         }
         if (argument.size() < 2 || argument[0] != '-')
-            return misuse("unexpected argument '" + std::string(argument) + "'");
+            return misuse("unexpected argument ", argument);
 
         std::string_view word = argument.substr(argument.starts_with("--") ? 2 : 1);
         std::string_view attached;
@@ -69,7 +72,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
             return candidate.name.substr(1) == word;
         });
         if (option == toolkit.end())
-            return misuse("unknown option '" + std::string(argument) + "'");
+            return misuse("unknown option ", argument);
 
         using Form = ToolkitOption::Form;
         const bool attachedAllowed = option->form == Form::Attached || option->form == Form::Either;
@@ -77,14 +80,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
         std::string value;
         if (hasAttached) {
             if (!attachedAllowed)
-                return misuse("unknown option '" + std::string(argument) + "'");
+                return misuse("unknown option ", argument);
             value = attached;
         } else if (separateAllowed) {
             if (i + 1 >= arguments.size())
-                return misuse("option '" + std::string(argument) + "' needs a value");
+                return misuse("option ", argument, " needs a value");
             value = arguments[++i];
         } else if (option->form == Form::Attached) {
-            return misuse("option '" + std::string(argument) + "' needs a value after '='");
+            return misuse("option ", argument, " needs a value after '='");
         }
         result.toolkit.emplace_back(std::string(word), std::move(value));
     }
@@ -113,32 +116,33 @@ std::string_view programVersion()
 std::string usageText(std::span<const ToolkitOption> toolkit)
 {
     std::string text = "Usage: coordboard [--print | --help | --version]";
-    text += toolkit.empty() ? "\n" : " [toolkit options]\n";
-    text += "Shows a window of picture boxes, buttons and labels placed in twips and reports\n"
-            "where they landed. Ctrl+C or the window's context menu copies the report.\n\nOptions:\n";
+    text.append(toolkit.empty() ? "\n" : " [toolkit options]\n");
+    text.append("Shows a window of picture boxes, buttons and labels placed in twips and reports\n"
+                "where they landed. Ctrl+C or the window's context menu copies the report.\n\nOptions:\n");
     for (const OwnOption &option : ownOptions) {
-        std::string line = "  " + std::string(option.name);
-        line.resize(14, ' ');
-        text += line + std::string(option.description) + "\n";
+        std::string line(2, ' ');
+        line.append(option.name).resize(14, ' ');
+        text.append(line).append(option.description).push_back('\n');
     }
-    if (!toolkit.empty()) {
-        text += "\nToolkit options, passed on unchanged:\n";
-        std::string line = " ";
-        for (const ToolkitOption &option : toolkit) {
-            std::string item = " " + std::string(option.name);
-            using Form = ToolkitOption::Form;
-            if (option.form == Form::Value || option.form == Form::Either)
-                item += " " + std::string(option.valueName);
-            else if (option.form == Form::Attached)
-                item += "=" + std::string(option.valueName);
-            if (line.size() + item.size() > 78) {
-                text += line + "\n";
-                line = " ";
-            }
-            line += item;
+    if (toolkit.empty())
+        return text;
+    text.append("\nToolkit options, passed on unchanged:\n");
+    std::string line(1, ' ');
+    for (const ToolkitOption &option : toolkit) {
+        std::string item(1, ' ');
+        item.append(option.name);
+        using Form = ToolkitOption::Form;
+        if (option.form == Form::Value || option.form == Form::Either)
+            item.append(" ").append(option.valueName);
+        else if (option.form == Form::Attached)
+            item.append("=").append(option.valueName);
+        if (line.size() + item.size() > 78) {
+            text.append(line).push_back('\n');
+            line.assign(1, ' ');
         }
-        text += line + "\n";
+        line.append(item);
     }
+    text.append(line).push_back('\n');
     return text;
 }
 

@@ -13,17 +13,19 @@ std::string number(double value)
     return numberText(float(value));
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// "..." + std::string(...).
 std::string headerLine(const ReportHeader &header)
 {
-    std::string line = "coordboard " + std::string(programVersion());
-    line += "; platform " + header.facts.platform;
+    std::string line = "coordboard ";
+    line.append(programVersion()).append("; platform ").append(header.facts.platform);
     if (!header.facts.windowManager.empty())
-        line += "; window manager " + header.facts.windowManager;
-    line += "; " + number(header.dotsPerInchX);
+        line.append("; window manager ").append(header.facts.windowManager);
+    line.append("; ").append(number(header.dotsPerInchX));
     if (header.dotsPerInchY != header.dotsPerInchX)
-        line += " x " + number(header.dotsPerInchY);
-    line += " dpi; output scale " + number(header.facts.outputScale);
-    line += "; " + header.facts.toolkit;
+        line.append(" x ").append(number(header.dotsPerInchY));
+    line.append(" dpi; output scale ").append(number(header.facts.outputScale));
+    line.append("; ").append(header.facts.toolkit);
     // A window manager names itself: whatever it says stays on one line.
     for (char &c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
@@ -38,7 +40,7 @@ std::vector<std::string> reportLines(const ReportHeader &header,
 {
     std::vector<std::string> lines{headerLine(header)};
     for (const window::Control label : window::reportLabels)
-        lines.push_back(std::string(label.spec().name) + '\t' + caption(label));
+        lines.push_back(std::string(label.spec().name).append(1, '\t').append(caption(label)));
     return lines;
 }
 
