@@ -114,14 +114,22 @@ bool CommonRuntime::start()
     return true;
 }
 
+int CommonRuntime::run()
+{
+    if (!start())
+        return *m_exitStatus;
+    const int status = eventLoop();
+    return m_exitStatus.value_or(status);
+}
+
 int CommonRuntime::print()
 {
     if (!load())
         return *m_exitStatus;
-    std::string text;
-    if (!dispatch([&] { text = reportText("\n"); }))
+    const std::optional<std::string> text = reportText("\n");
+    if (!text)
         return *m_exitStatus;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(text->data(), 1, text->size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         writeErrorLine("the report could not be written to the standard output");
         return 1;
@@ -129,26 +137,18 @@ int CommonRuntime::print()
     return 0;
 }
 
-std::vector<std::string> CommonRuntime::report()
-{
-    const ReportHeader header{platformFacts(), scale().dotsPerInchX, scale().dotsPerInchY};
-    return reportLines(header, [this](window::Control label) { return caption(label); });
-}
-
-std::string CommonRuntime::reportText(std::string_view newline)
+std::optional<std::string> CommonRuntime::reportText(std::string_view newline)
 {
     std::string text;
-    for (const std::string &line : report())
-        text.append(line).append(newline);
+    const bool made = dispatch([&] {
+        const ReportHeader header{platformFacts(), scale().dotsPerInchX, scale().dotsPerInchY};
+        for (const std::string &line :
+             reportLines(header, [this](window::Control label) { return caption(label); }))
+            text.append(line).append(newline);
+    });
+    if (!made)
+        return std::nullopt;
     return text;
-}
-
-int CommonRuntime::run()
-{
-    if (!start())
-        return *m_exitStatus;
-    const int status = eventLoop();
-    return m_exitStatus.value_or(status);
 }
 
 bool CommonRuntime::dispatch(const std::function<void()> &code)

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace rt {
 
@@ -42,10 +41,10 @@ public:
     // stdout instead of showing the window; the program's exit status.
     int print();
 
-    // The report as it stands: the header, then each report label's text.
-    std::vector<std::string> report();
-    // The same lines, each ended by newline.
-    std::string reportText(std::string_view newline);
+    // The report as it stands, each line ended by newline: the header, then
+    // each report label's text. Made under the runtime's error handling:
+    // nothing when an error ended the program on the way.
+    std::optional<std::string> reportText(std::string_view newline);
 
     // Runs code of the program's under the runtime's error handling. False when
     // it ended the program (End or an error); exitStatus() then tells how.

@@ -145,10 +145,8 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     // Ask for the frame now: the manager answers while the rest is built.
     m_frame = std::make_unique<FrameExtents>(m_form.get());
     new ReportCopy(m_form.get(), [this]() -> std::optional<QString> {
-        std::string text;
-        if (!dispatch([&] { text = reportText("\n"); }))
-            return std::nullopt;
-        return QString::fromStdString(text);
+        const std::optional<std::string> text = reportText("\n");
+        return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
     });
 }
 
