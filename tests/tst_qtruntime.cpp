@@ -7,6 +7,7 @@
 #include "tests/ShowWatcher.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +61,7 @@ private slots:
     void focusFollowsTheTabOrder();
     void keysClickTheFocusedButton_data();
     void keysClickTheFocusedButton();
+    void copyIsWhatTheLabelsShowAndRunsNoHandler();
     void exitEndsAtOnceWithStatusZero();
     void errorInAHandlerIsReportedAndEnds();
     void errorInTheLoadEndsBeforeShowing();
@@ -209,6 +211,34 @@ void QtRuntimeTest::keysClickTheFocusedButton()
     QTRY_VERIFY(exit->hasFocus());
     QTest::keyClick(exit, Qt::Key(key));
     QCOMPARE(program.runtime.exitStatus(), std::optional<int>(0));
+}
+
+// Ctrl+C on the focused "Выход" copies the labels as they read at that
+// moment, whoever wrote them, and clicks nothing.
+void QtRuntimeTest::copyIsWhatTheLabelsShowAndRunsNoHandler()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    QVERIFY(shownAndActive(program.widget("Форма1")));
+    program.runtime.setCaption(control("m40"), "written after the load");
+    QGuiApplication::clipboard()->setText("before");
+    QWidget *exit = program.widget("Комманда3");
+    exit->setFocus();
+    QTRY_VERIFY(exit->hasFocus());
+
+    QTest::keyClick(exit, Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(program.runtime.exitStatus(), std::nullopt);
+    QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    QCOMPARE(lines.takeLast(), QString()); // every line ends with a line end
+    QVERIFY2(!lines.isEmpty() && lines.takeFirst().startsWith("coordboard "), qPrintable(lines.join('|')));
+    QStringList shown;
+    for (const window::Control label : window::reportLabels) {
+        const QString name = QString::fromUtf8(label.spec().name.data(), qsizetype(label.spec().name.size()));
+        shown << name + '\t' + program.caption(label.spec().name);
+    }
+    QCOMPARE(lines, shown);
+    QVERIFY(shown.contains("m40\twritten after the load"));
 }
 
 void QtRuntimeTest::exitEndsAtOnceWithStatusZero()
