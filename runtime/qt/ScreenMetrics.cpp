@@ -1,5 +1,7 @@
 #include "ScreenMetrics.h"
 
+#include "RandrMonitors.h"
+#include "X11Screen.h"
 #include "runtime/Errors.h"
 
 #include <QGuiApplication>
@@ -31,8 +33,13 @@ double ScreenMetrics::dotsPerInchY()
     return primaryScreen()->logicalDotsPerInchY();
 }
 
+// On X11 the screen is the primary monitor as RandR reports it right now;
+// Qt's copy may disagree (see RandrMonitors).
 QSize ScreenMetrics::sizeInPixels()
 {
+    if (const auto x11 = X11Screen::ofThisProgram())
+        if (const auto monitor = RandrMonitors::primary(*x11))
+            return monitor->size();
     return primaryScreen()->geometry().size();
 }
 
