@@ -7,14 +7,13 @@ Usage: test_a11y.py PROGRAM [unittest arguments]"""
 
 import os
 import re
-import subprocess
 import sys
 import unittest
 import warnings
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "packaging"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
+import session as starter  # noqa: E402
 
 TWIPS_PER_PIXEL = 15  # at 96 dpi
 
@@ -74,7 +73,7 @@ class AccessibilityTest(unittest.TestCase):
     def setUpClass(cls):
         # pyatspi still calls the libatspi names that newer releases deprecate.
         warnings.filterwarnings("ignore", category=DeprecationWarning)
-        cls.session = xsession.Session(dpi=96).__enter__()
+        cls.session = starter.Session(dpi=96, a11y=True).__enter__()
         try:
             cls._start()
         except BaseException:
@@ -88,9 +87,6 @@ class AccessibilityTest(unittest.TestCase):
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = session.env[name]
         os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-        session.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                     "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-                     "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL)
         global pyatspi, Atspi
         import pyatspi
         from gi.repository import Atspi
@@ -105,7 +101,7 @@ class AccessibilityTest(unittest.TestCase):
                     return app
             return None
 
-        cls.app = xsession.wait_for("the program on the accessibility bus", application)
+        cls.app = starter.wait_for("the program on the accessibility bus", application)
         # Read every value from the program itself: nothing runs the main loop
         # that would bring the cache up to date.
         cls.app.set_cache_mask(Atspi.Cache.NONE)
@@ -160,7 +156,7 @@ class AccessibilityTest(unittest.TestCase):
         names = [action.getName(i) for i in range(action.nActions)]
         self.assertIn("Press", names)
         self.assertTrue(action.doAction(names.index("Press")))
-        xsession.wait_for(f"{button.name!r} to come up again",
+        starter.wait_for(f"{button.name!r} to come up again",
                           lambda: not button.getState().contains(pyatspi.STATE_PRESSED), timeout=5)
 
     # -- tests ----------------------------------------------------------------
@@ -235,7 +231,7 @@ class AccessibilityTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    xsession.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "/usr/libexec/at-spi-bus-launcher")
+    starter.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "/usr/libexec/at-spi-bus-launcher")
     try:
         import pyatspi  # noqa: F401
     except ImportError:

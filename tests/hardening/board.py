@@ -5,14 +5,13 @@ the XTEST extension."""
 
 import os
 import re
-import subprocess
 import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
-sys.path.insert(0, str(SOURCE / "tests" / "packaging"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(SOURCE / "tests" / "session"))
+import session as starter  # noqa: E402
 
 REPORT_LABELS = ("m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40")
 BUTTON_CAPTIONS = {"Комманда1": "Комманда1", "Комманда2": "Комманда2", "Комманда3": "Выход",
@@ -85,15 +84,13 @@ pyatspi = None
 
 
 def enable_accessibility(session):
-    """Switches assistive technology on the way a desktop does, and binds
-    pyatspi to this session's buses (it reads them once, when first imported)."""
+    """Binds pyatspi to the buses of a session started with a11y=True (it
+    reads them once, when first imported)."""
     global pyatspi
+    assert session.a11y, "assistive technology is switched on by Session(a11y=True)"
     for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
         os.environ[name] = session.env[name]
     os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    session.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-                 "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL)
     import warnings
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     import gi
@@ -115,7 +112,7 @@ class Accessible:
                     return app
             return None
 
-        self.app = xsession.wait_for("the program on the accessibility bus", application, timeout=20)
+        self.app = starter.wait_for("the program on the accessibility bus", application, timeout=20)
         self.app.set_cache_mask(Atspi.Cache.NONE)
         self.geometry = geometry
 
@@ -179,7 +176,7 @@ class Input:
         from Xlib import XK, X
         from Xlib.ext import xtest
         self.X, self.XK, self.xtest = X, XK, xtest
-        self.dpy = xsession.xdisplay.Display(session.display_name)
+        self.dpy = starter.xdisplay.Display(session.display_name)
         if not self.dpy.has_extension("XTEST"):
             raise AssertionError("the X server has no XTEST extension")
         self._codes = {}
@@ -240,7 +237,7 @@ def resident_kib(pid):
 
 
 def skip_unless_tools():
-    xsession.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "wmctrl",
+    starter.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "wmctrl",
                              "/usr/libexec/at-spi-bus-launcher")
     try:
         import gi

@@ -16,7 +16,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-import xsession
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
+import session as starter  # noqa: E402
 
 BUILD = SOURCE = VERSION = None
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -197,11 +198,11 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_unpacked_program_opens_and_closes_its_window(self):
-        with xsession.Session(dpi=96) as session:
+        with starter.Session(dpi=96, bus=True) as session:
             program = session.start([str(self.root / "usr/bin/coordboard")])
             window = session.find_window("Форма1")
             shot = Path(BUILD) / "tests" / "packaging" / "package-window.png"
-            width, height = xsession.screenshot(session, window, str(shot))
+            width, height = starter.screenshot(session, window, str(shot))
             with session.x() as dpy:
                 left, right, top, bottom = dpy.create_resource_object("window", window).get_full_property(
                     dpy.intern_atom("_NET_FRAME_EXTENTS"), 0).value
@@ -219,7 +220,7 @@ class DebianPackageTest(unittest.TestCase):
 def skip_without_tools(names):
     for case in (DesktopEntryTest, IconTest, DebianPackageTest):
         if not names or any(name.split(".")[0] == case.__name__ for name in names):
-            xsession.skip_if_missing(*case.TOOLS)
+            starter.skip_if_missing(*case.TOOLS)
 
 
 if __name__ == "__main__":
