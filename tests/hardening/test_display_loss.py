@@ -98,7 +98,7 @@ class DisplayLossTest(unittest.TestCase):
         # QXcbScreen::updateColorSpaceAndEdid, a fault of Qt's the program
         # cannot reach; no step here falls in that window.
         from Xlib import X
-        size = (board.Geometry(96).px(15390), board.Geometry(96).px(10035))
+        size = board.Geometry(96).client_size
         steps = {
             "the window is made": lambda e: e.type == X.CreateNotify and (e.width, e.height) == size,
             "the window is mapped": lambda e: e.type == X.MapNotify,

@@ -205,7 +205,7 @@ class WindowManagerRestartTest(unittest.TestCase):
                                   lambda: x_input.parent(wid) != x_input.root() and x_input.viewable(wid))
                 for button in ("Комманда2", "Комманда4", "Комманда1"):
                     self.press(process, x_input, wid, geometry, seen, before, button, managed=True)
-                self.assertEqual(x_input.size(wid), (geometry.px(15390), geometry.px(10035)))
+                self.assertEqual(x_input.size(wid), geometry.client_size)
             finally:
                 x_input.close()
             close_and_wait(self, session, process, "wmctrl")
@@ -287,7 +287,7 @@ class EnvironmentTest(unittest.TestCase):
         self.assertEqual(read["title"], TITLE, f"{what}: _NET_WM_NAME")
         self.assertEqual(read["frame"], TITLE, f"{what}: accessible window name")
         self.assertEqual(read["buttons"], sorted(board.BUTTON_CAPTIONS.values()), f"{what}: button captions")
-        self.assertEqual(read["size"], (self.geometry.px(15390), self.geometry.px(10035)), f"{what}: client size")
+        self.assertEqual(read["size"], self.geometry.client_size, f"{what}: client size")
         labels = read["labels"]
         self.assertEqual(labels["m30"], "twipsperpixelx= 13.333333", f"{what}: m30")
         self.assertEqual(labels["m31"], "twipsperpixely= 13.333333", f"{what}: m31")

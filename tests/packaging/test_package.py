@@ -18,6 +18,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
 import session as starter  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "expected"))
+import expected  # noqa: E402
 
 BUILD = SOURCE = VERSION = None
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -128,9 +130,9 @@ class DebianPackageTest(unittest.TestCase):
         version = self.field("Version")
         self.assertRegex(version, rf"^{re.escape(VERSION)}-\d+$")
         self.assertEqual(self.deb.name, f"coordboard_{version}_{arch}.deb")
-        for name, expected in (("Package", "coordboard"), ("Architecture", arch), ("Section", "utils")):
+        for name, wanted in (("Package", "coordboard"), ("Architecture", arch), ("Section", "utils")):
             with self.subTest(field=name):
-                self.assertEqual(self.field(name), expected)
+                self.assertEqual(self.field(name), wanted)
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
         self.assertNotIn("Homepage", subprocess.run(["dpkg-deb", "-f", str(self.deb)], capture_output=True,
                                                     text=True).stdout)
@@ -206,8 +208,9 @@ class DebianPackageTest(unittest.TestCase):
             with session.x() as dpy:
                 left, right, top, bottom = dpy.create_resource_object("window", window).get_full_property(
                     dpy.intern_atom("_NET_FRAME_EXTENTS"), 0).value
-            # The client area is the layout's 15390 x 10035 twips at 15 per pixel.
-            self.assertEqual((width, height), (1026 + left + right, 669 + top + bottom))
+            # The client area is the layout's size in twips at 15 per pixel.
+            client_width, client_height = expected.load().startup(96).client_size
+            self.assertEqual((width, height), (client_width + left + right, client_height + top + bottom))
             self.assertEqual(png_size(shot.read_bytes()), (width, height))
             session.run(["wmctrl", "-c", "Форма1"], check=True)
             try:
