@@ -1,5 +1,5 @@
 // The program in process on a real X server of a given screen size and DPI
-// (run through with-x-server --screen WxH --dpi N): it starts, the X server
+// (run through with-session --screen WxH --dpi N): it starts, the X server
 // holds a client area of the layout's twips size at that DPI, and every report
 // label holds a real measurement, not its placeholder caption or a number in
 // some other notation.

@@ -1,4 +1,4 @@
-// The program in process on a real X server (run through with-x-server): what
+// The program in process on a real X server (run through with-session): what
 // it reports and how it behaves is checked against what the X server and the
 // window manager themselves say, read over a connection of the test's own.
 
@@ -73,7 +73,7 @@ void X11WindowTest::initTestCase()
              qPrintable("runs on the xcb platform, not " + QGuiApplication::platformName()));
     QVERIFY2(m_x.connected(), "a connection of the test's own to the X server");
     m_dpi = qEnvironmentVariableIntValue("COORDBOARD_TEST_DPI");
-    QVERIFY2(m_dpi > 0, "COORDBOARD_TEST_DPI names the DPI with-x-server set");
+    QVERIFY2(m_dpi > 0, "COORDBOARD_TEST_DPI names the DPI with-session set");
     m_factor = 1440.0f / float(m_dpi);
     const QByteArray manager = qgetenv("COORDBOARD_TEST_WM");
     QVERIFY2(manager == "openbox" || manager == "none", "COORDBOARD_TEST_WM is openbox or none");
