@@ -205,11 +205,15 @@ CASES = [
     # Qt calls both monitors primary here.
     Case("flag on a monitor that holds no output", screen="3840x1200",
          setup=SPLIT + ["xrandr --output screen --primary"] + FLAG_TO_LEFT),
+    # With nobody to place it, Qt puts the window at 0,0: on LEFT.
     Case("flag on a monitor that holds no output, no window manager", screen="3840x1200", wm=False,
-         setup=SPLIT + ["xrandr --output screen --primary"] + FLAG_TO_LEFT),
+         setup=["xrandr --setmonitor '*RIGHT' 1920/508x1200/317+1920+0 none",
+                "xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen", "xrandr --output screen --primary"]),
     Case("only the flag moves while running", screen="3840x1200", setup=SPLIT,
-         steps=[commands(*FLAG_TO_LEFT),
-                commands("xrandr --delmonitor RIGHT", "xrandr --setmonitor '*RIGHT' 1920/508x1200/317+1920+0 screen")]),
+         steps=[redefine_under_grab("LEFT", 1920, 1080, 0, 0), redefine_under_grab("RIGHT", 1920, 1200, 1920, 0),
+                commands(*FLAG_TO_LEFT),
+                # The output's own flag moves; the monitor flag stays on LEFT.
+                commands("xrandr --output screen --primary")]),
     Case("sizes change while running", screen="3840x1200",
          steps=[commands("xrandr --newmode 1920x1200 0 1920 0 0 1920 1200 0 0 1200",
                          "xrandr --addmode screen 1920x1200", "xrandr --output screen --mode 1920x1200"),
