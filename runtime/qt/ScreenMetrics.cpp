@@ -2,6 +2,7 @@
 
 #include "RandrMonitors.h"
 #include "X11Screen.h"
+#include "XftDpi.h"
 #include "runtime/Errors.h"
 
 #include <QGuiApplication>
@@ -22,14 +23,21 @@ QScreen *primaryScreen()
 } // namespace
 
 // Qt's own high-DPI scaling is off (QtApplication), so its logical DPI is the
-// screen's device DPI.
+// screen's device DPI. On X11 the desktop's DPI comes first: on a second X
+// screen Qt misses it (see XftDpi).
 double ScreenMetrics::dotsPerInchX()
 {
+    if (const auto x11 = X11Screen::ofThisProgram())
+        if (const auto dpi = XftDpi::of(*x11))
+            return *dpi;
     return primaryScreen()->logicalDotsPerInchX();
 }
 
 double ScreenMetrics::dotsPerInchY()
 {
+    if (const auto x11 = X11Screen::ofThisProgram())
+        if (const auto dpi = XftDpi::of(*x11))
+            return *dpi;
     return primaryScreen()->logicalDotsPerInchY();
 }
 

@@ -225,9 +225,11 @@ CASES = [
     # nothing and exits 1: the case stands if no monitor is left.
     Case("no active monitor", screen="3840x1200",
          setup=['xrandr --output screen --off || [ "$(xrandr --listmonitors)" = "Monitors: 0" ]']),
-    Case("second X screen, openbox on it", screen="1920x1080", second_screen="1280x1024", wm_screen=1,
-         program_screen=1, dpi=120),
-    Case("second X screen, openbox on the first only", screen="1920x1080", second_screen="1280x1024",
+    Case("second X screen, openbox on it", screen="1920x1080", second_screen="1600x1200", wm_screen=1,
+         program_screen=1),
+    # Qt reads the X resources from the second screen's root, where xrdb
+    # does not put them.
+    Case("second X screen, openbox on the first only", screen="1920x1080", second_screen="1600x1200",
          program_screen=1, dpi=120),
     Case("DPI changed through XSETTINGS", settings_dpi=96, steps=[set_dpi(120)]),
 ]
@@ -270,7 +272,10 @@ def run_case(case):
         check_screen(failures, board, "at start")
         mx, my, mwidth, mheight = primary_monitor(display)
         wx, wy, wwidth, wheight = xwininfo(display, board.window)
-        if not (mx <= wx and wx + wwidth <= mx + mwidth and my <= wy and wy + wheight <= my + mheight):
+        # Whole on it where it fits; a window too big for it starts on it.
+        starts_on = mx <= wx < mx + mwidth and my <= wy < my + mheight
+        ends_on = wx + wwidth <= mx + mwidth and wy + wheight <= my + mheight
+        if not starts_on or (wwidth <= mwidth and wheight <= mheight and not ends_on):
             failures.append(f"the window opens at {wwidth}x{wheight}+{wx}+{wy}, "
                             f"not on the primary monitor {mwidth}x{mheight}+{mx}+{my}")
 

@@ -1,0 +1,133 @@
+#include "XftDpi.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace rt {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t atom(xcb_connection_t *connection, const std::string &name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1 << 20), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// The Xft/DPI integer of an XSETTINGS blob: byte order, serial, count, then
+// each setting as type, name, last-change serial and value.
+std::optional<int> settingsDpi(const QByteArray &blob)
+{
+    if (blob.size() < 12)
+        return std::nullopt;
+    const bool bigEndian = blob[0] != 0;
+    const auto card = [&](qsizetype at, int bytes) -> std::optional<uint32_t> {
+        if (at < 0 || at + bytes > blob.size())
+            return std::nullopt;
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const uint32_t byte = uint8_t(blob[at + (bigEndian ? i : bytes - 1 - i)]);
+            value = value << 8 | byte;
+        }
+        return value;
+    };
+    const auto padded = [](qsizetype n) { return (n + 3) / 4 * 4; };
+    const auto count = card(8, 4);
+    qsizetype at = 12;
+    for (uint32_t i = 0; count && i < *count; ++i) {
+        const auto type = card(at, 1);
+        const auto length = card(at + 2, 2);
+        if (!type || !length)
+            return std::nullopt;
+        const QByteArray name = blob.mid(at + 4, *length);
+        at += 4 + padded(*length) + 4;
+        switch (*type) {
+        case 0: { // integer
+            const auto value = card(at, 4);
+            if (!value)
+                return std::nullopt;
+            if (name == "Xft/DPI")
+                return int32_t(*value);
+            at += 4;
+            break;
+        }
+        case 1: { // string
+            const auto size = card(at, 4);
+            if (!size)
+                return std::nullopt;
+            at += 4 + padded(*size);
+            break;
+        }
+        case 2: // colour
+            at += 8;
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The value of a resource line "Xft.dpi:\t120", rounded as Qt rounds the
+// fraction GNOME once wrote.
+std::optional<double> resourceDpi(const QByteArray &database)
+{
+    std::optional<double> found;
+    for (const QByteArray &line : database.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "Xft.dpi")
+            continue;
+        bool ok = false;
+        const double value = line.mid(colon + 1).trimmed().toDouble(&ok);
+        if (ok)
+            found = std::round(value); // a later line overrides an earlier one
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<double> XftDpi::of(const X11Screen &screen)
+{
+    xcb_connection_t *connection = screen.connection;
+    const xcb_atom_t selection = atom(connection, "_XSETTINGS_S" + std::to_string(screen.number));
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    if (owner && owner->owner != XCB_WINDOW_NONE) {
+        const xcb_atom_t settings = atom(connection, "_XSETTINGS_SETTINGS");
+        if (const auto dpi = settingsDpi(property(connection, owner->owner, settings, settings)); dpi && *dpi > 0)
+            return *dpi / 1024; // whole dots per inch, as Qt takes it
+    }
+
+    const xcb_window_t firstRoot = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::optional<double> dpi = resourceDpi(property(connection, firstRoot, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING));
+    if (const auto own = resourceDpi(property(connection, screen.root, atom(connection, "SCREEN_RESOURCES"),
+                                              XCB_ATOM_STRING)))
+        dpi = own;
+    if (dpi && *dpi > 0)
+        return dpi;
+    return std::nullopt;
+}
+
+} // namespace rt
