@@ -18,21 +18,23 @@ struct FreeDeleter {
 };
 template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_atom_t atom(xcb_connection_t *connection, const std::string &name)
+QByteArray value(const Reply<xcb_get_property_reply_t> &reply)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QByteArray property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1 << 20), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
         return {};
     return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name,
+                                      xcb_atom_t type)
+{
+    return xcb_get_property(connection, 0, window, name, type, 0, 1 << 20);
+}
+
+QByteArray property(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    return value(Reply<xcb_get_property_reply_t>(xcb_get_property_reply(connection, cookie, nullptr)));
 }
 
 // The Xft/DPI integer of an XSETTINGS blob: byte order, serial, count, then
@@ -111,20 +113,36 @@ std::optional<double> resourceDpi(const QByteArray &database)
 std::optional<double> XftDpi::of(const X11Screen &screen)
 {
     xcb_connection_t *connection = screen.connection;
-    const xcb_atom_t selection = atom(connection, "_XSETTINGS_S" + std::to_string(screen.number));
-    const Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
-    if (owner && owner->owner != XCB_WINDOW_NONE) {
-        const xcb_atom_t settings = atom(connection, "_XSETTINGS_SETTINGS");
-        if (const auto dpi = settingsDpi(property(connection, owner->owner, settings, settings)); dpi && *dpi > 0)
-            return *dpi / 1024; // whole dots per inch, as Qt takes it
+    // Each round of questions goes out before its answers are awaited.
+    const std::string selectionName = "_XSETTINGS_S" + std::to_string(screen.number);
+    const char *const names[] = {selectionName.c_str(), "_XSETTINGS_SETTINGS", "SCREEN_RESOURCES"};
+    xcb_intern_atom_cookie_t atomCookies[3];
+    for (int i = 0; i < 3; ++i)
+        atomCookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[3];
+    for (int i = 0; i < 3; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, atomCookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
+    const auto [selection, settings, screenResources] = atoms;
 
     const xcb_window_t firstRoot = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::optional<double> dpi = resourceDpi(property(connection, firstRoot, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING));
-    if (const auto own = resourceDpi(property(connection, screen.root, atom(connection, "SCREEN_RESOURCES"),
-                                              XCB_ATOM_STRING)))
-        dpi = own;
+    const auto ownerCookie = xcb_get_selection_owner(connection, selection);
+    const auto commonCookie = askProperty(connection, firstRoot, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
+    const auto ownCookie = askProperty(connection, screen.root, screenResources, XCB_ATOM_STRING);
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
+    const QByteArray common = property(connection, commonCookie);
+    const QByteArray own = property(connection, ownCookie);
+
+    if (owner && owner->owner != XCB_WINDOW_NONE) {
+        const QByteArray blob = property(connection, askProperty(connection, owner->owner, settings, settings));
+        if (const auto dpi = settingsDpi(blob); dpi && *dpi > 0)
+            return *dpi / 1024; // whole dots per inch, as Qt takes it
+    }
+    std::optional<double> dpi = resourceDpi(common);
+    if (const auto screenDpi = resourceDpi(own))
+        dpi = screenDpi;
     if (dpi && *dpi > 0)
         return dpi;
     return std::nullopt;

@@ -231,7 +231,9 @@ CASES = [
     # does not put them.
     Case("second X screen, openbox on the first only", screen="1920x1080", second_screen="1600x1200",
          program_screen=1, dpi=120),
-    Case("DPI changed through XSETTINGS", settings_dpi=96, steps=[set_dpi(120)]),
+    # The daemon's value overrides the resources' from the start, as in
+    # every desktop; the change to 120 must change nothing.
+    Case("DPI changed through XSETTINGS", dpi=120, settings_dpi=96, steps=[set_dpi(120)]),
 ]
 
 
