@@ -128,9 +128,10 @@ class Board:
         return self.state["texts"]
 
     def quit(self):
+        """The program's exit status."""
         self.process.stdin.write("quit\n")
         self.process.stdin.flush()
-        self.process.wait(10)
+        return self.process.wait(10)
 
 
 # -- live changes ---------------------------------------------------------------
@@ -303,7 +304,7 @@ def run_case(case):
                                 first["layout"])
                 if screenshot(s, display, board.window, "after") != before:
                     failures.append(f"the window looks different after change {index}")
-        board.quit()
+        failures.expect("exit status", board.quit(), 0)
     return failures
 
 
