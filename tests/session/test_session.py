@@ -161,6 +161,17 @@ class SessionTest(unittest.TestCase):
         result = self.session("--no-wm", script='xprop -root _NET_SUPPORTING_WM_CHECK')
         self.assertNotIn("window id", result.stdout, "with --no-wm, a manager claims the screen")
 
+    # The caller's display and bus never reach the command; its Qt settings do.
+    def test_environment_of_the_command(self):
+        env = dict(os.environ, DISPLAY=":4242", WAYLAND_DISPLAY="elsewhere", DBUS_SESSION_BUS_ADDRESS="unix:path=/x",
+                   QT_QPA_PLATFORM="xcb")
+        result = self.session("--no-wm", env=env, script=(
+            'echo "$DISPLAY|${WAYLAND_DISPLAY-unset}|${DBUS_SESSION_BUS_ADDRESS-unset}|$QT_QPA_PLATFORM"'))
+        display, wayland, bus, platform = result.stdout.strip().split("|")
+        self.assertRegex(display, r"^:\d+$")
+        self.assertNotEqual(display, ":4242")
+        self.assertEqual((wayland, bus, platform), ("unset", "unset", "xcb"))
+
     def test_runtime_folder_is_private(self):
         for options in (("--no-wm",), ("--wayland",)):
             with self.subTest(options=" ".join(options)):
@@ -189,4 +200,8 @@ class SessionTest(unittest.TestCase):
 if __name__ == "__main__":
     session.skip_if_missing("Xvfb", "openbox", "xrdb", "xprop", "xwininfo", "dbus-daemon", "dbus-send",
                             "weston", "weston-screenshooter", "Xwayland", "unshare")
+    if not session._can_unshare():
+        print("SKIP: no mount namespaces here (unshare -m): XWayland cannot be given a display number",
+              file=sys.stderr)
+        sys.exit(77)
     unittest.main()
