@@ -21,6 +21,8 @@ sys.path.insert(0, str(HERE))
 import session  # noqa: E402
 
 RUNNER = HERE / "with-session"
+CAN_UNSHARE = True
+SKIPPED = []  # cases that could not run here
 # The old name, which the Wine tests still call.
 ALIAS = HERE.parent / "x11" / "with-x-server"
 
@@ -45,6 +47,14 @@ class SessionTest(unittest.TestCase):
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="session-tests-"))
         self.addCleanup(shutil.rmtree, self.work, True)
+
+    def unless_unshare(self, options):
+        """XWayland needs mount namespaces (see session.py): without them its
+        cases are skipped, and the whole test says so at the end."""
+        if "--xwayland" in options and not CAN_UNSHARE:
+            SKIPPED.append(f"{self.id()} {' '.join(options)}")
+            return False
+        return True
 
     def session(self, *options, script="true", runner=RUNNER, **kwargs):
         return subprocess.run([str(runner), *options, "--", "sh", "-c", script, "sh", str(self.work)],
@@ -82,7 +92,7 @@ class SessionTest(unittest.TestCase):
             (("--wayland",), {"weston"}),
             (("--wayland", "--xwayland"), {"weston"}),
         ]
-        for options, started in cases:
+        for options, started in filter(lambda case: self.unless_unshare(case[0]), cases):
             with self.subTest(options=" ".join(options) or "default"):
                 for name in ("display", "runtime", "wayland", "bus", "children"):
                     (self.work / name).unlink(missing_ok=True)
@@ -113,7 +123,7 @@ class SessionTest(unittest.TestCase):
 
     # A runner stopped from outside (Ctrl+C, a test timeout) still cleans up, at once.
     def test_terminated_runner_cleans_up(self):
-        for options in ((), ("--wayland", "--xwayland")):
+        for options in filter(self.unless_unshare, ((), ("--wayland", "--xwayland"))):
             with self.subTest(options=" ".join(options) or "default"):
                 ready = self.work / "ready"
                 ready.unlink(missing_ok=True)
@@ -138,10 +148,12 @@ class SessionTest(unittest.TestCase):
         self.assertRegex(result.stdout, r"Xft\.dpi:\s*144\n")
         self.assertIn("-geometry 1600x1200+0+0", result.stdout)
 
-        result = self.session("--wayland", "--xwayland", "--dpi", "120", "--screen", "1280x800", script=script)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout, r"Xft\.dpi:\s*120\n")
-        self.assertIn("-geometry 1280x800+0+0", result.stdout)
+        xwayland = ("--wayland", "--xwayland", "--dpi", "120", "--screen", "1280x800")
+        if self.unless_unshare(xwayland):
+            result = self.session(*xwayland, script=script)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertRegex(result.stdout, r"Xft\.dpi:\s*120\n")
+            self.assertIn("-geometry 1280x800+0+0", result.stdout)
 
         # weston's screenshooter writes the whole output, in device pixels.
         for scale in (1, 2):
@@ -200,8 +212,11 @@ class SessionTest(unittest.TestCase):
 if __name__ == "__main__":
     session.skip_if_missing("Xvfb", "openbox", "xrdb", "xprop", "xwininfo", "dbus-daemon", "dbus-send",
                             "weston", "weston-screenshooter", "Xwayland", "unshare")
-    if not session._can_unshare():
-        print("SKIP: no mount namespaces here (unshare -m): XWayland cannot be given a display number",
-              file=sys.stderr)
+    CAN_UNSHARE = session._can_unshare()
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if SKIPPED:
+        print("SKIP: no mount namespaces here (unshare -m), so no XWayland; not run:", *SKIPPED,
+              sep="\n  ", file=sys.stderr)
         sys.exit(77)
-    unittest.main()
