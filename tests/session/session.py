@@ -10,9 +10,13 @@ Python:
         s.display_name                        # ":N" (Xvfb, or XWayland)
         s.start(argv, **popen) / s.run(argv, **run)   # programs in the session
         s.find_window(title) / s.frame_of(wid) / s.x()  # python-xlib helpers
+        s.adopt(process)                      # ended with the session
+        s.stop_manager(sig) / s.start_manager()         # the manager dies, a new one
+        s.server / s.manager / s.compositor   # the Popen of Xvfb, openbox, weston
+        session.screenshot(s, wid, path)      # the framed window as a PNG
 
   Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
-          wayland=False, scale=1, xwayland=False)
+          wayland=False, scale=1, xwayland=False, keep_qt_env=False)
     dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
     screen    the Xvfb screen size WxH (Wayland: the output size)
     wm        openbox, ready (see wm_ready) before the session is handed out
