@@ -33,7 +33,10 @@ ALIAS = HERE.parent / "x11" / "with-x-server"
 RECORD = r'''
 echo "${DISPLAY-}" >"$1/display"; echo "$XDG_RUNTIME_DIR" >"$1/runtime"
 echo "${WAYLAND_DISPLAY-}" >"$1/wayland"; echo "${DBUS_SESSION_BUS_ADDRESS-}" >"$1/bus"
-echo "$PPID" >"$1/runner"
+echo "$PPID" >"$1/runner"; stat -c "%a %u" "$XDG_RUNTIME_DIR" >"$1/runtime-mode"
+echo "${QT_QPA_PLATFORM-unset}" >"$1/qt"
+[ -z "${DBUS_SESSION_BUS_ADDRESS-}" ] || dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+    /org/a11y/bus org.a11y.Bus.GetAddress >"$1/a11y" 2>&1
 ps -o pid=,comm= --ppid "$PPID" | awk -v me="$$" '$1 != me { print $1, $2 }' >"$1/children"
 '''
 
@@ -93,13 +96,15 @@ class SessionTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.noted("runtime", where)), "XDG_RUNTIME_DIR is still there")
 
     def test_status_of_the_command_is_returned(self):
-        for runner in (RUNNER, ALIAS):
+        results = self.sessions(*[(("--no-wm",), {"script": "exit 7", "runner": runner}) for runner in (RUNNER, ALIAS)])
+        for runner, result in zip((RUNNER, ALIAS), results):
             with self.subTest(runner=runner.name):
-                self.assertEqual(self.session("--no-wm", script="exit 7", runner=runner).returncode, 7)
+                self.assertEqual(result.returncode, 7)
 
     # Each kind of session, started inside another one that stands for the
-    # caller's own desktop: the session gets a display (and bus) of its own,
-    # starts what it was asked to, and leaves nothing behind.
+    # caller's own desktop: the session gets a display (and bus) of its own
+    # and a private runtime folder, keeps the caller's Qt settings, starts
+    # what it was asked to, and leaves nothing behind.
     def test_processes_are_stopped_afterwards(self):
         cases = [
             ((), {"Xvfb", "openbox"}),
@@ -110,7 +115,8 @@ class SessionTest(unittest.TestCase):
         ]
         cases = [case for case in cases if self.unless_unshare(case[0])]
         # All of them at once inside one outer session.
-        script = ['echo "$DISPLAY" >"$1/outer"; echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/outer-bus"']
+        script = ['echo "$DISPLAY" >"$1/outer"; echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/outer-bus"',
+                  "export WAYLAND_DISPLAY=elsewhere QT_QPA_PLATFORM=xcb"]
         for i, (options, _) in enumerate(cases):
             where = self.work / f"case{i}"
             where.mkdir()
@@ -130,37 +136,50 @@ class SessionTest(unittest.TestCase):
                 else:
                     self.assertEqual(display, "", "a Wayland session without XWayland has a DISPLAY")
                 if "--wayland" in options:
-                    self.assertTrue(self.noted("wayland", where))
+                    self.assertNotIn(self.noted("wayland", where), ("", "elsewhere"))
                     socket_path = Path(self.noted("runtime", where)) / self.noted("wayland", where)
                     self.assertTrue(socket_path.is_socket() or not socket_path.exists())
+                else:
+                    self.assertEqual(self.noted("wayland", where), "", "the caller's WAYLAND_DISPLAY was handed on")
                 bus = self.noted("bus", where)
                 if "--bus" in options:
                     self.assertTrue(bus)
                     self.assertNotEqual(bus, self.noted("outer-bus"), "the caller's bus was used")
                 else:
                     self.assertEqual(bus, "", "a session bus nobody asked for")
+                if "--a11y" in options:
+                    self.assertRegex(self.noted("a11y", where), r"^unix:", "the accessibility bus's address")
+                self.assertEqual(self.noted("runtime-mode", where), f"700 {os.getuid()}",
+                                 "XDG_RUNTIME_DIR is not a folder of mode 700 owned by the user")
+                self.assertEqual(self.noted("qt", where), "xcb", "the caller's QT_QPA_PLATFORM was dropped")
                 names = {name for _, name in self.children(where)}
                 self.assertLessEqual(started, names, f"not among the runner's children: {self.children(where)}")
                 self.assert_all_gone(where)
 
     # A runner stopped from outside (Ctrl+C, a test timeout) still cleans up, at once.
     def test_terminated_runner_cleans_up(self):
-        for options in filter(self.unless_unshare, ((), ("--wayland", "--xwayland"))):
+        kinds = [options for options in ((), ("--wayland", "--xwayland")) if self.unless_unshare(options)]
+        runners = []
+        try:
+            for i, options in enumerate(kinds):
+                where = self.work / f"kind{i}"
+                where.mkdir()
+                runners.append(subprocess.Popen([str(RUNNER), *options, "--", "sh", "-c",
+                                                 RECORD + 'touch "$1/ready"; exec sleep 30', "sh", str(where)]))
+            for i, runner in enumerate(runners):
+                session.wait_for("the command to start", (self.work / f"kind{i}" / "ready").exists, 15)
+            for runner in runners:
+                runner.send_signal(signal.SIGTERM)
+            statuses = [runner.wait(5) for runner in runners]
+        finally:
+            for runner in runners:
+                if runner.poll() is None:
+                    runner.kill()
+                    runner.wait()
+        for i, (options, status) in enumerate(zip(kinds, statuses)):
             with self.subTest(options=" ".join(options) or "default"):
-                ready = self.work / "ready"
-                ready.unlink(missing_ok=True)
-                runner = subprocess.Popen([str(RUNNER), *options, "--", "sh", "-c",
-                                           RECORD + 'touch "$1/ready"; exec sleep 30', "sh", str(self.work)])
-                try:
-                    session.wait_for("the command to start", ready.exists, 15)
-                    runner.send_signal(signal.SIGTERM)
-                    status = runner.wait(5)
-                finally:
-                    if runner.poll() is None:
-                        runner.kill()
-                        runner.wait()
                 self.assertEqual(status, 143)
-                self.assert_all_gone()
+                self.assert_all_gone(self.work / f"kind{i}")
 
     # Compared with what X and weston themselves report.
     def test_dpi_and_screen_size_are_set(self):
@@ -193,33 +212,10 @@ class SessionTest(unittest.TestCase):
     def test_manager_is_ready_or_absent(self):
         ready = f'"{sys.executable}" -c "import os, session; session.wm_ready(os.environ[\'DISPLAY\'], 1)"'
         env = dict(os.environ, PYTHONPATH=str(HERE))
-        result = self.session(script=ready, env=env)
-        self.assertEqual(result.returncode, 0, f"with openbox, not ready when the command started: {result.stderr}")
-        result = self.session("--no-wm", script='xprop -root _NET_SUPPORTING_WM_CHECK')
-        self.assertNotIn("window id", result.stdout, "with --no-wm, a manager claims the screen")
-
-    # The caller's display and bus never reach the command; its Qt settings do.
-    def test_environment_of_the_command(self):
-        env = dict(os.environ, DISPLAY=":4242", WAYLAND_DISPLAY="elsewhere", DBUS_SESSION_BUS_ADDRESS="unix:path=/x",
-                   QT_QPA_PLATFORM="xcb")
-        result = self.session("--no-wm", env=env, script=(
-            'echo "$DISPLAY|${WAYLAND_DISPLAY-unset}|${DBUS_SESSION_BUS_ADDRESS-unset}|$QT_QPA_PLATFORM"'))
-        display, wayland, bus, platform = result.stdout.strip().split("|")
-        self.assertRegex(display, r"^:\d+$")
-        self.assertNotEqual(display, ":4242")
-        self.assertEqual((wayland, bus, platform), ("unset", "unset", "xcb"))
-
-    def test_runtime_folder_is_private(self):
-        for options in (("--no-wm",), ("--wayland",)):
-            with self.subTest(options=" ".join(options)):
-                result = self.session(*options, script='stat -c "%a %u" "$XDG_RUNTIME_DIR"')
-                self.assertEqual(result.stdout.strip(), f"700 {os.getuid()}")
-
-    def test_accessibility_bus_answers(self):
-        result = self.session("--no-wm", "--a11y", script=(
-            "dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress"))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout.strip(), r"^unix:")
+        managed, unmanaged = self.sessions(((), {"script": ready, "env": env}),
+                                           (("--no-wm",), {"script": "xprop -root _NET_SUPPORTING_WM_CHECK"}))
+        self.assertEqual(managed.returncode, 0, f"with openbox, not ready when the command started: {managed.stderr}")
+        self.assertNotIn("window id", unmanaged.stdout, "with --no-wm, a manager claims the screen")
 
     def test_missing_tool_is_a_skip(self):
         cases = [((), "Xvfb"), (("--wayland",), "weston")]
