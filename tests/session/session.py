@@ -10,9 +10,14 @@ Python:
         s.display_name                        # ":N" (Xvfb, or XWayland)
         s.start(argv, **popen) / s.run(argv, **run)   # programs in the session
         s.find_window(title) / s.frame_of(wid) / s.x()  # python-xlib helpers
+        s.adopt(process)                      # ended with the session
+        s.stop_manager(sig) / s.start_manager()         # the manager dies, a new one
+        s.server / s.manager / s.compositor   # the Popen of Xvfb, openbox, weston
+        session.screenshot(s, wid, path)      # the framed window as a PNG
 
   Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
-          wayland=False, scale=1, xwayland=False, second_screen=None, wm_screen=0)
+          wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None,
+          wm_screen=0)
     dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
     screen    the Xvfb screen size WxH (Wayland: the output size)
     wm        openbox, ready (see wm_ready) before the session is handed out
@@ -24,6 +29,7 @@ Python:
               DISPLAY is not (unless xwayland); wm does not apply
     scale     weston's output scale
     xwayland  weston also serves X clients; DISPLAY names its XWayland
+    keep_qt_env  hand the caller's QT_* settings on (the command line does)
     second_screen  a second X screen WxH (Xvfb -screen 1): programs reach it
               through s.display_of(1), ":N.1"; it has a root of its own
     wm_screen the X screen openbox manages (it manages only that one)
@@ -41,7 +47,9 @@ Command line (tests/session/with-session is the wrapper):
                  [--wayland [--scale S] [--xwayland]] -- command args...
 
   Runs the command in the session and exits with its status; 77 when a
-  needed tool is missing; 1 when the session does not come up.
+  needed tool is missing; 1 when the session does not come up. The command
+  gets the caller's environment without its display, bus and session
+  variables (QT_QPA_PLATFORM and the like stay, set by CTest on purpose).
 
 Helpers: wait_for(what, probe, timeout, interval), gone(pid),
 wm_ready(display_name, timeout), missing_tools(*tools).
@@ -71,11 +79,14 @@ except ImportError:  # reported as a missing tool where it is needed
 
 DEFAULT_SCREEN = "2560x1600"  # room for the window up to 144 dpi
 
-# The caller's desktop must not leak into what is measured.
-FOREIGN_ENV = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-               "SESSION_MANAGER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS",
-               "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-               "XDG_SESSION_TYPE")
+# The caller's desktop must not leak into what is measured: its display, bus
+# and session are never handed on.
+SESSION_ENV = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+               "SESSION_MANAGER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_SESSION_TYPE")
+# Nor, for the programs a Python test starts, its Qt settings. A command run
+# through with-session keeps them: there the caller (CTest) sets them on purpose.
+QT_ENV = ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS",
+          "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME")
 
 
 class Timeout(AssertionError):
@@ -189,7 +200,7 @@ def wm_ready(display_name, timeout=10.0):
 
 class Session:
     def __init__(self, dpi=96, screen=DEFAULT_SCREEN, wm=True, bus=False, a11y=False,
-                 wayland=False, scale=1, xwayland=False, second_screen=None, wm_screen=0):
+                 wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None, wm_screen=0):
         for size in (screen, second_screen or screen):
             if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", size):
                 raise ValueError(f"screen {size!r} is not WxH")
@@ -201,6 +212,7 @@ class Session:
         self.wayland = wayland or xwayland
         self.scale = scale
         self.xwayland = xwayland
+        self.dropped_env = SESSION_ENV + (() if keep_qt_env else QT_ENV)
         self.second_screen = second_screen
         self.wm_screen = wm_screen
         self.settings = None    # the xsettingsd process and its configuration file
@@ -231,6 +243,8 @@ class Session:
         missing = missing_tools(*tools)
         if X is None and (self.wm or self.xwayland):
             missing.append("python3-xlib")
+        if self.xwayland and "unshare" not in missing and not _can_unshare():
+            missing.append("mount namespaces (unshare -m; a container without CAP_SYS_ADMIN has none)")
         return missing
 
     # -- start-up ---------------------------------------------------------
@@ -253,7 +267,7 @@ class Session:
         return self
 
     def _start(self):
-        env = {k: v for k, v in os.environ.items() if k not in FOREIGN_ENV}
+        env = {k: v for k, v in os.environ.items() if k not in self.dropped_env}
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
         env["XDG_RUNTIME_DIR"] = runtime
@@ -377,10 +391,8 @@ class Session:
         script = ('mount --bind /tmp/.X11-unix "$1/.X11-unix" || exit 1; '
                   'case "$2" in /tmp/*) mkdir -p "$1${2#/tmp}" && mount --bind "$2" "$1${2#/tmp}" || exit 1;; esac; '
                   'mount --rbind "$1" /tmp && shift 2 && exec "$@"')
-        # Without root, a user namespace of our own grants the mounts.
-        unshare = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-U", "-r", "-m"]
         self._sockets.append(f"/tmp/.X11-unix/X{number}")
-        return unshare + ["--propagation", "private", "sh", "-c", script, "sh", private, os.path.realpath(self.tmp)]
+        return _unshare_argv() + ["--propagation", "private", "sh", "-c", script, "sh", private, os.path.realpath(self.tmp)]
 
     def _log_tail(self, name):
         try:
@@ -558,6 +570,17 @@ class Session:
         return False
 
 
+def _unshare_argv():
+    # Without root, a user namespace of our own grants the mounts.
+    return ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-U", "-r", "-m"]
+
+
+def _can_unshare():
+    probe = subprocess.run(_unshare_argv() + ["--propagation", "private", "true"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
 def _end(process):
     if process.poll() is None:
         process.terminate()
@@ -701,7 +724,7 @@ def main(argv=None):
     try:
         with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm, bus=options.bus,
                      a11y=options.a11y, wayland=options.wayland, scale=options.scale,
-                     xwayland=options.xwayland) as s:
+                     xwayland=options.xwayland, keep_qt_env=True) as s:
             # Not a program of the session: a signal to us ends it in __exit__,
             # and it shares our stdin and process group like any command.
             process = subprocess.Popen(command, env=s.env)
