@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <optional>
+
 namespace rt {
 
 namespace {
@@ -20,24 +22,32 @@ QScreen *primaryScreen()
     return screen;
 }
 
+// The DPI an X desktop sets, where Qt may have missed it: on a second X
+// screen (see XftDpi). QT_FONT_DPI is the user's word over the desktop's,
+// and Qt follows it.
+std::optional<double> desktopDotsPerInch()
+{
+    if (qEnvironmentVariableIntValue("QT_FONT_DPI") > 0)
+        return std::nullopt;
+    const auto x11 = X11Screen::ofThisProgram();
+    return x11 ? XftDpi::of(*x11) : std::nullopt;
+}
+
 } // namespace
 
 // Qt's own high-DPI scaling is off (QtApplication), so its logical DPI is the
-// screen's device DPI. On X11 the desktop's DPI comes first: on a second X
-// screen Qt misses it (see XftDpi).
+// screen's device DPI.
 double ScreenMetrics::dotsPerInchX()
 {
-    if (const auto x11 = X11Screen::ofThisProgram())
-        if (const auto dpi = XftDpi::of(*x11))
-            return *dpi;
+    if (const auto dpi = desktopDotsPerInch())
+        return *dpi;
     return primaryScreen()->logicalDotsPerInchX();
 }
 
 double ScreenMetrics::dotsPerInchY()
 {
-    if (const auto x11 = X11Screen::ofThisProgram())
-        if (const auto dpi = XftDpi::of(*x11))
-            return *dpi;
+    if (const auto dpi = desktopDotsPerInch())
+        return *dpi;
     return primaryScreen()->logicalDotsPerInchY();
 }
 

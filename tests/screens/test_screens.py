@@ -102,9 +102,9 @@ def number(value):
 class Board:
     """The program in process, on one X display of the session."""
 
-    def __init__(self, s, display):
+    def __init__(self, s, display, env=None):
         self.display = display
-        self.process = s.start([DRIVER], extra_env={"DISPLAY": display, "QT_QPA_PLATFORM": "xcb"},
+        self.process = s.start([DRIVER], extra_env={"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", **(env or {})},
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.state = self._read()
         self.window = self.state["window"]
@@ -199,6 +199,7 @@ class Case:
     program_screen: int = 0
     settings_dpi: int = None                       # xsettingsd's Xft/DPI at start
     dpi: int = 96                                  # Xft.dpi in the resources
+    font_dpi: int = None                           # QT_FONT_DPI, the user's word for Qt programs
 
 
 CASES = [
@@ -235,6 +236,7 @@ CASES = [
     # The daemon's value overrides the resources' from the start, as in
     # every desktop; the change to 120 must change nothing.
     Case("DPI changed through XSETTINGS", dpi=120, settings_dpi=96, steps=[set_dpi(120)]),
+    Case("QT_FONT_DPI over the desktop's DPI", settings_dpi=96, font_dpi=144),
 ]
 
 
@@ -260,12 +262,13 @@ def run_case(case):
             s.start_settings({"Xft/DPI": case.settings_dpi * 1024})
         if case.setup:
             shell(display, "; ".join(case.setup))
-        # The DPI the desktop gives a program starting now: XSETTINGS where a
-        # daemon publishes one, the X resources otherwise.
-        dpi = case.settings_dpi or xft_dpi(display) or 96
+        # The DPI a Qt program starting now is given: the user's QT_FONT_DPI,
+        # else the desktop's, from XSETTINGS where a daemon publishes one and
+        # from the X resources otherwise.
+        dpi = case.font_dpi or case.settings_dpi or xft_dpi(display) or 96
         perPixel = 1440 / dpi
 
-        board = Board(s, display)
+        board = Board(s, display, {"QT_FONT_DPI": str(case.font_dpi)} if case.font_dpi else None)
         texts = board.texts()
         failures.expect("m30", texts["m30"], "twipsperpixelx= " + number(perPixel))
         failures.expect("m31", texts["m31"], "twipsperpixely= " + number(perPixel))
