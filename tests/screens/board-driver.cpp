@@ -21,7 +21,10 @@
 #include <QSocketNotifier>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -58,6 +61,15 @@ QJsonObject state(rt::QtRuntime &runtime, const QStringList &errors)
                        {"errors", errors.join("; ")}};
 }
 
+// Everything Qt has sent is done on the server (painted, mapped) before the
+// test reads the screen: one round trip on Qt's own connection.
+void syncWithServer()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t *connection = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 void write(const QJsonObject &object)
 {
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -87,6 +99,7 @@ int main(int argc, char *argv[])
         write({{"errors", "the window was not exposed within 10 s"}});
         return 1;
     }
+    syncWithServer();
     write(state(*runtime, errors));
 
     std::string pending;
@@ -117,6 +130,7 @@ int main(int argc, char *argv[])
             }
             // Whatever the click or a settings change set off is done.
             QCoreApplication::processEvents();
+            syncWithServer();
             write(state(*runtime, errors));
         }
     });
