@@ -81,16 +81,25 @@ class SessionTest(unittest.TestCase):
         ours = {int(pid) for pid, _ in self.children(where)} | {int(self.noted("runner", where))}
         if display:
             # Another server (of this test or of anyone's) may have taken the
-            # number since: its lock then names that server, not ours.
+            # number since: its lock then names that server, not ours. One
+            # that is starting or ending may hold the socket without the lock
+            # for a moment.
             number = display.lstrip(":")
+
+            def owner():
+                try:
+                    return int(Path(f"/tmp/.X{number}-lock").read_text().strip())
+                except (OSError, ValueError):
+                    return None
+
+            def settled():
+                return owner() is not None or not os.path.exists(f"/tmp/.X11-unix/X{number}")
+
             try:
-                owner = int(Path(f"/tmp/.X{number}-lock").read_text().strip())
-            except (OSError, ValueError):
-                owner = None
-            if owner is None:
-                self.assertFalse(os.path.exists(f"/tmp/.X11-unix/X{number}"), f"the socket of {display} is still there")
-            else:
-                self.assertNotIn(owner, ours, f"the lock of {display} is still there")
+                session.wait_for(f"the socket of {display} to go", settled, 2)
+            except session.Timeout:
+                self.fail(f"the socket of {display} is still there, with no server's lock")
+            self.assertNotIn(owner(), ours, f"the lock of {display} is still there")
         for pid, name in self.children(where):
             self.assertTrue(session.gone(int(pid)), f"{name} ({pid}) still runs")
         self.assertFalse(os.path.exists(self.noted("runtime", where)), "XDG_RUNTIME_DIR is still there")
