@@ -1,5 +1,7 @@
 #include "WindowManagerName.h"
 
+#include "X11Screen.h"
+
 #include <QGuiApplication>
 
 #if QT_CONFIG(xcb)
@@ -48,11 +50,12 @@ std::optional<xcb_window_t> checkWindow(xcb_connection_t *connection, xcb_window
 std::string WindowManagerName::read()
 {
 #if QT_CONFIG(xcb)
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    // The manager of the X screen the program runs on: each screen may have its own.
+    const std::optional<X11Screen> screen = X11Screen::ofThisProgram();
+    if (!screen)
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_connection_t *connection = screen->connection;
+    const xcb_window_t root = screen->root;
     const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
     // A value left behind by a manager that has gone names a window that no
     // longer names itself.

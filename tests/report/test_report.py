@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The report as text, from outside: --print on a private X server with
 openbox (nothing mapped, the same texts as the shown window, the frame's
-numbers as xprop reads them), Ctrl+C and the context menu read back with
-xclip, and the options that answer without any display.
+numbers as xprop reads them) and on a headless weston (the output scale),
+Ctrl+C and the context menu read back with xclip, and the options that
+answer without any display.
 
 Usage: test_report.py PROGRAM VERSION MANPAGE TestCase [unittest arguments]"""
 
@@ -15,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "hardening"))
 import board  # noqa: E402
-from board import xsession  # noqa: E402
+from board import starter  # noqa: E402
 
 PROGRAM = VERSION = MANPAGE = None
 TITLE = "Форма1"
@@ -41,7 +42,7 @@ class MapWatch:
     def __init__(self, session):
         from Xlib import X
         self.X = X
-        self.dpy = xsession.xdisplay.Display(session.display_name)
+        self.dpy = starter.xdisplay.Display(session.display_name)
         self.dpy.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.dpy.sync()
 
@@ -64,9 +65,9 @@ class ReportTest(unittest.TestCase):
 
     def test_print_shown_window_and_clipboard(self):
         board.skip_unless_tools()
-        xsession.skip_if_missing("xclip", "xprop", "xdpyinfo")
+        starter.skip_if_missing("xclip", "xprop", "xdpyinfo")
         geometry = board.Geometry(DPI)
-        with xsession.Session(dpi=DPI) as session:
+        with starter.Session(dpi=DPI, a11y=True) as session:
             board.enable_accessibility(session)
             watch = MapWatch(session)
             try:
@@ -93,21 +94,21 @@ class ReportTest(unittest.TestCase):
                     x, y = geometry.centre("Комманда4")
                     x_input.click(corner[0] + x, corner[1] + y)
                     self.press_control_c(x_input)
-                    copied = xsession.wait_for("the report on the clipboard", lambda: self.clipboard(session))
+                    copied = starter.wait_for("the report on the clipboard", lambda: self.clipboard(session))
                     self.assertEqual(parse(copied), (header, lines))
                     self.assertIsNone(process.poll(), "Ctrl+C ended the program")
 
                     # Something else on the clipboard, then the context menu.
                     session.run(["xclip", "-selection", "clipboard", "-i"], input=b"other", check=True)
-                    xsession.wait_for("xclip to own the clipboard", lambda: self.clipboard(session) == "other")
+                    starter.wait_for("xclip to own the clipboard", lambda: self.clipboard(session) == "other")
                     watch.mapped()
                     x, y = geometry.centre("Метка6")  # a fixed label on the window's surface
                     self.right_click(x_input, corner[0] + x, corner[1] + y)
-                    menu = xsession.wait_for("the context menu", watch.mapped)[0]
+                    menu = starter.wait_for("the context menu", watch.mapped)[0]
                     box = menu.get_geometry()
                     origin = menu.translate_coords(x_input.dpy.screen().root, 0, 0)
                     x_input.click(-origin.x + box.width // 2, -origin.y + box.height // 2)
-                    copied = xsession.wait_for("the report on the clipboard again",
+                    copied = starter.wait_for("the report on the clipboard again",
                                                lambda: (self.clipboard(session) or "other") != "other" and
                                                self.clipboard(session))
                     self.assertEqual(parse(copied), (header, lines))
@@ -177,6 +178,24 @@ class ReportTest(unittest.TestCase):
         xtest.fake_input(x_input.dpy, X.ButtonPress, 3)
         xtest.fake_input(x_input.dpy, X.ButtonRelease, 3)
         x_input.dpy.sync()
+
+
+class WaylandTest(unittest.TestCase):
+    """--print on a headless weston: the platform and the output scale the
+    compositor was started with, and no window shown."""
+
+    def test_print_names_wayland_and_its_scale(self):
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                try:
+                    with starter.Session(wayland=True, scale=scale) as session:
+                        printed = session.run([PROGRAM, "--print"], capture_output=True, text=True, timeout=30)
+                except starter.Missing as missing:
+                    self.skipTest(str(missing))
+                self.assertEqual(printed.returncode, 0, printed.stderr)
+                header, lines = parse(printed.stdout)
+                self.assertRegex(header, rf"; platform wayland; .*; output scale {scale}; Qt ")
+                self.assertEqual(sorted(name for name, _ in lines), sorted(board.REPORT_LABELS))
 
 
 # Arguments, expected exit status, and what stdout and stderr must say.
