@@ -28,23 +28,9 @@ consteval bool labelsAndLinesLieOnTheForm()
 }
 static_assert(labelsAndLinesLieOnTheForm(), "this runtime paints labels and lines on the form only");
 
-// The one conversion between twips and device pixels. Ties go to the even
-// pixel, as the quotient rule rounds.
-int toPixels(float twips, float perPixel)
-{
-    const double pixels = std::nearbyint(double(twips) / double(perPixel));
-    // Far beyond any screen, and still safe to add a frame to.
-    if (!(pixels >= -1.0e8 && pixels <= 1.0e8))
-        throw RuntimeError("Overflow");
-    return static_cast<int>(pixels);
-}
-
-Twips toTwips(int pixels, float perPixel)
-{
-    return Twips(static_cast<float>(double(pixels) * double(perPixel)));
-}
-
-float twipsPerPixel(int axis)
+// The screen's device pixels per inch along one axis; the manifest makes the
+// process DPI aware, so this is the system's own setting, not a scaled 96.
+int dotsPerInch(int axis)
 {
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, axis) : 0;
@@ -52,7 +38,7 @@ float twipsPerPixel(int axis)
         ReleaseDC(nullptr, screen);
     if (dpi <= 0)
         throw RuntimeError("The screen cannot be read: no display device context");
-    return static_cast<float>(1440.0 / dpi);
+    return dpi;
 }
 
 int screenMetric(int index)
@@ -110,13 +96,6 @@ HFONT createMessageFont()
     return nullptr;
 }
 
-void writeErrorLine(const char *text)
-{
-    // A GUI process has no stderr unless someone attached one; then this is a no-op.
-    std::fprintf(stderr, "coordboard: error: %s\n", text);
-    std::fflush(stderr);
-}
-
 void showErrorBox(HWND owner, const std::wstring &message)
 {
     MessageBoxW(owner, message.c_str(), L"coordboard", MB_OK | MB_ICONERROR);
@@ -126,7 +105,7 @@ void showErrorBox(HWND owner, const std::wstring &message)
 
 int reportStartFailure(const std::exception &error)
 {
-    writeErrorLine(error.what());
+    CommonRuntime::writeErrorLine(error.what());
     showErrorBox(nullptr, widen(error.what()));
     return 1;
 }
@@ -142,7 +121,7 @@ Win32Runtime::ComApartment::~ComApartment()
         CoUninitialize();
 }
 
-Win32Runtime::Win32Runtime(HINSTANCE instance) : m_instance(instance)
+Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand) : m_instance(instance), m_showCommand(showCommand)
 {
     showError = [this](const std::wstring &message) {
         showErrorBox(m_form && IsWindowVisible(m_form) ? m_form : nullptr, message);
@@ -207,11 +186,9 @@ void Win32Runtime::registerClasses()
 void Win32Runtime::build()
 {
     registerClasses();
-    m_perPixelX = twipsPerPixelX();
-    m_perPixelY = twipsPerPixelY();
+    takeScale(dotsPerInch(LOGPIXELSX), dotsPerInch(LOGPIXELSY));
     m_font = createMessageFont();
 
-    std::vector<std::pair<int, HWND>> tabOrder;
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const Control control{i};
         const window::ControlSpec &row = control.spec();
@@ -225,19 +202,15 @@ void Win32Runtime::build()
         HWND child = createChild(control, m_windows[window::find(row.container)->index]);
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         m_windows[i] = child;
-        if (row.takesFocus())
-            tabOrder.emplace_back(row.tabIndex, child);
     }
-
-    std::sort(tabOrder.begin(), tabOrder.end());
-    for (const auto &entry : tabOrder)
-        m_tabOrder.push_back(entry.second);
+    for (const Control control : window::tabOrder)
+        m_tabOrder.push_back(m_windows[control.index]);
 }
 
 void Win32Runtime::createForm(const window::ControlSpec &row)
 {
     constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    RECT outer{0, 0, toPixels(float(row.rect.width), m_perPixelX), toPixels(float(row.rect.height), m_perPixelY)};
+    RECT outer{0, 0, pixelsX(Twips(float(row.rect.width))), pixelsY(Twips(float(row.rect.height)))};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
     // WM_NCCREATE stores m_form.
     CreateWindowExW(0, win32::formClassName, widen(row.caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -249,10 +222,10 @@ void Win32Runtime::createForm(const window::ControlSpec &row)
 HWND Win32Runtime::createChild(Control control, HWND container)
 {
     const window::ControlSpec &row = control.spec();
-    const int x = toPixels(float(row.rect.left), m_perPixelX);
-    const int y = toPixels(float(row.rect.top), m_perPixelY);
-    const int width = toPixels(float(row.rect.width), m_perPixelX);
-    const int height = toPixels(float(row.rect.height), m_perPixelY);
+    const int x = pixelsX(Twips(float(row.rect.left)));
+    const int y = pixelsY(Twips(float(row.rect.top)));
+    const int width = pixelsX(Twips(float(row.rect.width)));
+    const int height = pixelsY(Twips(float(row.rect.height)));
     constexpr DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
     HWND child = nullptr;
@@ -356,10 +329,10 @@ void Win32Runtime::drawLines(HDC dc, std::size_t above, POINT origin) const
         const window::ControlSpec &row = window::layout[i];
         if (row.kind != Kind::Line)
             continue;
-        const POINT from{toPixels(float(row.x1()), m_perPixelX) - origin.x,
-                         toPixels(float(row.y1()), m_perPixelY) - origin.y};
-        const POINT to{toPixels(float(row.x2()), m_perPixelX) - origin.x,
-                       toPixels(float(row.y2()), m_perPixelY) - origin.y};
+        const POINT from{pixelsX(Twips(float(row.line.from.x))) - origin.x,
+                         pixelsY(Twips(float(row.line.from.y))) - origin.y};
+        const POINT to{pixelsX(Twips(float(row.line.to.x))) - origin.x,
+                       pixelsY(Twips(float(row.line.to.y))) - origin.y};
         MoveToEx(dc, from.x, from.y, nullptr);
         LineTo(dc, to.x, to.y);
         SetPixelV(dc, to.x, to.y, colour); // LineTo leaves out the last point
@@ -522,7 +495,6 @@ void Win32Runtime::moveFocus(bool backwards)
 
 void Win32Runtime::reportError(const std::string &message)
 {
-    writeErrorLine(message.c_str());
     if (showError)
         showError(widen(message));
 }
@@ -534,65 +506,46 @@ void Win32Runtime::finish(int status)
     PostQuitMessage(status);
 }
 
-bool Win32Runtime::start(int showCommand)
+void Win32Runtime::show(Control firstFocus)
 {
-    if (m_load && !dispatch(m_load))
-        return false;
-    if (!m_tabOrder.empty())
-        m_lastFocus = m_tabOrder.front();
-    ShowWindow(m_form, showCommand);
+    m_lastFocus = m_windows[firstFocus.index];
+    ShowWindow(m_form, m_showCommand);
     UpdateWindow(m_form);
     if (GetActiveWindow() == m_form)
         restoreFocus();
-    return true;
 }
 
-int Win32Runtime::run(int showCommand)
+int Win32Runtime::eventLoop()
 {
-    if (!start(showCommand))
-        return *exitStatus();
     MSG message{};
     BOOL received = 0;
     while ((received = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (received == -1)
-            break;
+            return 1;
         if (preTranslate(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return exitStatus().value_or(received == -1 ? 1 : static_cast<int>(message.wParam));
+    return static_cast<int>(message.wParam);
 }
 
 // ---- the runtime's operations ------------------------------------------------
 
-float Win32Runtime::twipsPerPixelX()
-{
-    return twipsPerPixel(LOGPIXELSX);
-}
-
-float Win32Runtime::twipsPerPixelY()
-{
-    return twipsPerPixel(LOGPIXELSY);
-}
-
 Twips Win32Runtime::screenWidth()
 {
-    return toTwips(screenMetric(SM_CXSCREEN), twipsPerPixelX());
+    return twipsX(screenMetric(SM_CXSCREEN));
 }
 
 Twips Win32Runtime::screenHeight()
 {
-    return toTwips(screenMetric(SM_CYSCREEN), twipsPerPixelY());
+    return twipsY(screenMetric(SM_CYSCREEN));
 }
 
-HWND Win32Runtime::checkedWindow(Control control, const char *property) const
+HWND Win32Runtime::checkedWindow(Control control, Property property) const
 {
-    const window::ControlSpec &row = control.spec();
-    HWND handle = m_windows[control.index];
-    if (row.kind == Kind::Line || !handle)
-        throw RuntimeError(quoted(row.name) + " has no property " + property);
-    return handle;
+    requireProperty(control, property);
+    return m_windows[control.index];
 }
 
 // The window's outer rectangle in its container's client area; the form's
@@ -607,24 +560,24 @@ RECT Win32Runtime::rectInContainer(HWND handle) const
 
 Twips Win32Runtime::left(Control control)
 {
-    return toTwips(rectInContainer(checkedWindow(control, "Left")).left, twipsPerPixelX());
+    return twipsX(rectInContainer(checkedWindow(control, Property::Left)).left);
 }
 
 Twips Win32Runtime::top(Control control)
 {
-    return toTwips(rectInContainer(checkedWindow(control, "Top")).top, twipsPerPixelY());
+    return twipsY(rectInContainer(checkedWindow(control, Property::Top)).top);
 }
 
 Twips Win32Runtime::width(Control control)
 {
-    const RECT rect = rectInContainer(checkedWindow(control, "Width"));
-    return toTwips(rect.right - rect.left, twipsPerPixelX());
+    const RECT rect = rectInContainer(checkedWindow(control, Property::Width));
+    return twipsX(rect.right - rect.left);
 }
 
 Twips Win32Runtime::height(Control control)
 {
-    const RECT rect = rectInContainer(checkedWindow(control, "Height"));
-    return toTwips(rect.bottom - rect.top, twipsPerPixelY());
+    const RECT rect = rectInContainer(checkedWindow(control, Property::Height));
+    return twipsY(rect.bottom - rect.top);
 }
 
 Twips Win32Runtime::formWidth()
@@ -643,30 +596,24 @@ Twips Win32Runtime::formHeight()
 void Win32Runtime::setFormWidth(Twips width)
 {
     const RECT rect = windowRect(m_form);
-    const int pixels = std::max(0, toPixels(width.value(), twipsPerPixelX()));
+    const int pixels = std::max(0, pixelsX(width));
     SetWindowPos(m_form, nullptr, 0, 0, pixels, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Runtime::setFormHeight(Twips height)
 {
     const RECT rect = windowRect(m_form);
-    const int pixels = std::max(0, toPixels(height.value(), twipsPerPixelY()));
+    const int pixels = std::max(0, pixelsY(height));
     SetWindowPos(m_form, nullptr, 0, 0, rect.right - rect.left, pixels, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Runtime::setCaption(Control control, std::string_view text)
 {
+    requireProperty(control, Property::Caption);
     HWND label = m_windows[control.index];
-    if (control.spec().kind != Kind::Label || !label)
-        throw RuntimeError(quoted(control.spec().name) + " has no property Caption");
     if (!SetWindowTextW(label, widen(text).c_str()))
         throw RuntimeError("Out of memory");
     InvalidateRect(label, nullptr, FALSE);
-}
-
-void Win32Runtime::bindLoad(std::function<void()> handler)
-{
-    m_load = std::move(handler);
 }
 
 void Win32Runtime::bindClick(Control button, std::function<void()> handler)

@@ -23,15 +23,14 @@ namespace rt {
 // GWLP_USERDATA.
 class Win32Runtime : public CommonRuntime {
 public:
-    // Builds the window, hidden. Throws RuntimeError when it cannot.
-    explicit Win32Runtime(HINSTANCE instance);
+    // Builds the window, hidden; show() shows it with this ShowWindow command.
+    // Throws RuntimeError when it cannot.
+    Win32Runtime(HINSTANCE instance, int showCommand);
     ~Win32Runtime() override;
 
     Win32Runtime(const Win32Runtime &) = delete;
     Win32Runtime &operator=(const Win32Runtime &) = delete;
 
-    float twipsPerPixelX() override;
-    float twipsPerPixelY() override;
     Twips screenWidth() override;
     Twips screenHeight() override;
 
@@ -47,20 +46,15 @@ public:
 
     void setCaption(window::Control label, std::string_view text) override;
 
-    // Raises the load event, then shows the window with the focus on the
-    // first control in tab order. False when the program ended on the way.
-    bool start(int showCommand);
-    // start() and then the message loop; the program's exit status.
-    int run(int showCommand);
-
     HWND handle(window::Control control) const { return m_windows[control.index]; }
 
     // How an error is shown to the user; tests replace the message box.
     std::function<void(const std::wstring &message)> showError;
 
 protected:
-    void bindLoad(std::function<void()> handler) override;
     void bindClick(window::Control button, std::function<void()> handler) override;
+    void show(window::Control firstFocus) override;
+    int eventLoop() override;
     void reportError(const std::string &message) override;
     void finish(int status) override;
 
@@ -93,7 +87,7 @@ private:
     void moveFocus(bool backwards);
     void restoreFocus();
 
-    HWND checkedWindow(window::Control control, const char *property) const;
+    HWND checkedWindow(window::Control control, Property property) const;
     RECT rectInContainer(HWND handle) const;
     const win32::Bitmap &picture(window::Picture which);
 
@@ -103,32 +97,26 @@ private:
     HFONT m_font = nullptr;
     std::array<HWND, window::layout.size()> m_windows{};
     std::array<std::function<void()>, window::layout.size()> m_clicks{};
-    std::function<void()> m_load;
     std::map<window::Picture, win32::Bitmap> m_pictures;
     std::vector<HWND> m_tabOrder;
     HWND m_lastFocus = nullptr;
-    float m_perPixelX = 15.0f; // the factors the window was laid out with
-    float m_perPixelY = 15.0f;
+    int m_showCommand;
 };
 
-// When the window itself cannot be built there is no runtime to report
-// through: the same message box and stderr line, and status 1.
+// The entry point: the one window is the start-up object. When the window
+// itself cannot be built there is no runtime to report through: the same
+// error line and message box, and status 1.
 int reportStartFailure(const std::exception &error);
 
-// The entry point: the one window is the start-up object. The runtime makes
-// it, binds its handlers, raises its load event and runs until it ends.
 template <class Form> int start(HINSTANCE instance, int showCommand)
 {
     std::optional<Win32Runtime> runtime;
     try {
-        runtime.emplace(instance);
+        runtime.emplace(instance, showCommand);
     } catch (const std::exception &error) {
         return reportStartFailure(error);
     }
-    std::optional<Form> form;
-    if (!runtime->dispatch([&] { form.emplace(*runtime); }))
-        return *runtime->exitStatus();
-    return runtime->run(showCommand);
+    return execute<Form>(*runtime);
 }
 
 } // namespace rt

@@ -8,9 +8,12 @@
 //   inspector close      WM_CLOSE to the window
 //   inspector alt-f4     Alt+F4 through the keyboard
 //
-// Expected positions come from the layout table; expected numbers come from
-// what this process itself asks the system, never from constants.
+// Expected positions and the tab order come from the layout table; expected
+// numbers come from what this process itself asks the system, never from
+// constants, written as the program's shared code writes numbers.
 
+#include "runtime/Arithmetic.h"
+#include "runtime/Twips.h"
 #include "runtime/win32/ControlIds.h"
 #include "window/Layout.h"
 
@@ -64,18 +67,9 @@ void expectEqual(const std::string &got, const std::string &wanted, const std::s
     expect(got == wanted, what, "got \"" + got + "\", expected \"" + wanted + "\"");
 }
 
-// The number text the program writes: plain digits for whole values, else
-// the shortest round-trip decimal.
-std::string numberText(float value)
-{
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-    return std::string(buffer.data(), result.ptr);
-}
-
 int toPixels(int twips, float perPixel)
 {
-    return int(std::nearbyint(double(twips) / double(perPixel)));
+    return rt::toPixels(rt::Twips(float(twips)), perPixel);
 }
 
 std::string name(Control control)
@@ -237,10 +231,10 @@ Expectations expectations()
         {"m6", "Left= 8640"},
         {"m7", "Top= 3240"},
         {"m8", "Left= 12480"},
-        {"m30", "twipsperpixelx= " + numberText(e.perPixelX)},
-        {"m31", "twipsperpixely= " + numberText(e.perPixelY)},
-        {"m10", "Высота заголовка: " + numberText(float(double(smallest.cy) * e.perPixelY))},
-        {"m11", "ширина рамки?: " + numberText(float(double(smallest.cx) * e.perPixelX))},
+        {"m30", "twipsperpixelx= " + rt::numberText(e.perPixelX)},
+        {"m31", "twipsperpixely= " + rt::numberText(e.perPixelY)},
+        {"m10", "Высота заголовка: " + rt::numberText(float(double(smallest.cy) * e.perPixelY))},
+        {"m11", "ширина рамки?: " + rt::numberText(float(double(smallest.cx) * e.perPixelX))},
         {"m40", "высота " + height + " x ширина" + width},
     };
     return e;
@@ -355,22 +349,9 @@ void checkStacking(const Target &target)
     expectEqual(join(got), join(wanted), "stacking order of the form's children, topmost first");
 }
 
-std::vector<Control> tabOrder()
-{
-    std::vector<std::pair<int, Control>> order;
-    for (std::size_t i = 0; i < window::layout.size(); ++i)
-        if (window::layout[i].takesFocus())
-            order.emplace_back(window::layout[i].tabIndex, Control{i});
-    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<Control> controls;
-    for (const auto &entry : order)
-        controls.push_back(entry.second);
-    return controls;
-}
-
 void checkFocus(const Target &target)
 {
-    const std::vector<Control> order = tabOrder();
+    const auto &order = window::tabOrder;
     expectEqual(nameOf(target, focusOf(target)), name(order.front()), "focus at start");
     if (!bringToFront(target)) {
         expect(false, "the window comes to the front for keyboard input");
@@ -437,7 +418,6 @@ void checkKeyboardClicks(const Target &target, const Expectations &e)
 {
     const ReportButton &button = reportButtons.front();
     HWND window = child(target, *window::find(button.name));
-    const std::vector<Control> order = tabOrder();
     for (const auto &[keyName, virtualKey] : {std::pair{"Space on", WORD(VK_SPACE)}, std::pair{"Enter on", WORD(VK_RETURN)}}) {
         while (focusOf(target) != window && bringToFront(target)) {
             HWND before = focusOf(target);

@@ -34,10 +34,11 @@ void expect(bool passed, const std::string &what, const std::string &detail = {}
 // box. finish() posts WM_QUIT to this thread; it is taken out again so the
 // next case starts with an empty queue.
 struct Fixture {
-    std::unique_ptr<rt::Win32Runtime> runtime = std::make_unique<rt::Win32Runtime>(GetModuleHandleW(nullptr));
+    std::unique_ptr<rt::Win32Runtime> runtime;
     std::vector<std::wstring> reports;
 
-    Fixture()
+    explicit Fixture(int showCommand = SW_SHOWNOACTIVATE)
+        : runtime(std::make_unique<rt::Win32Runtime>(GetModuleHandleW(nullptr), showCommand))
     {
         runtime->showError = [this](const std::wstring &message) { reports.push_back(message); };
     }
@@ -80,7 +81,8 @@ void operationErrors()
         {"binding a load to a button", [](rt::Runtime &r) { r.bind("Комманда1", rt::Event::Load, [] {}); },
          "'Комманда1' raises no such event"},
         {"a division by zero", [](rt::Runtime &r) { r.wholeQuotient(1.0L, 0.0L); }, "Division by zero"},
-        {"a form width past any screen", [](rt::Runtime &r) { r.setFormWidth(rt::Twips(1.0e30f)); }, "Overflow"},
+        {"a form width past any screen", [](rt::Runtime &r) { r.setFormWidth(rt::Twips(1.0e30f)); },
+         "is no pixel count the window system can hold"},
     };
     Fixture fixture;
     for (const Case &c : cases) {
@@ -90,7 +92,7 @@ void operationErrors()
         } catch (const rt::RuntimeError &error) {
             got = error.what();
         }
-        expect(got == c.message, std::string("RuntimeError for ") + c.what, "got \"" + got + "\"");
+        expect(got.find(c.message) != std::string::npos, std::string("RuntimeError for ") + c.what, "got \"" + got + "\"");
     }
 }
 
@@ -144,12 +146,12 @@ void loadEvent()
         {"End", [](rt::Runtime &r) { r.end(); }, 0},
     };
     for (const Case &c : cases) {
-        Fixture fixture;
+        Fixture fixture(SW_SHOWNORMAL);
         rt::Win32Runtime &runtime = *fixture.runtime;
         runtime.bind("Форма1", rt::Event::Load, [&] { c.load(runtime); });
         bool clicked = false;
         runtime.bind("Комманда1", rt::Event::Click, [&] { clicked = true; });
-        const int status = runtime.run(SW_SHOWNORMAL);
+        const int status = runtime.run();
         expect(status == c.status && !IsWindowVisible(fixture.form()) && !clicked,
                std::string(c.what) + " in the load event ends the program unseen",
                "status " + std::to_string(status));
@@ -164,7 +166,7 @@ void endingTheLoop()
         bool ran = false;
         fixture.runtime->bind("Комманда3", rt::Event::Click, [&] { ran = true; });
         PostMessageW(fixture.form(), WM_CLOSE, 0, 0);
-        const int status = fixture.runtime->run(SW_SHOWNOACTIVATE);
+        const int status = fixture.runtime->run();
         expect(status == 0 && !ran && fixture.reports.empty(), "WM_CLOSE ends with 0 and runs no handler",
                "status " + std::to_string(status));
     }
@@ -179,7 +181,7 @@ void endingTheLoop()
         HWND button = runtime.handle(control("Комманда2"));
         PostMessageW(button, BM_CLICK, 0, 0);
         PostMessageW(button, BM_CLICK, 0, 0); // must not run: the first click ended the program
-        const int status = runtime.run(SW_SHOWNOACTIVATE);
+        const int status = runtime.run();
         expect(status == 1 && clicks == 1 && fixture.reports.size() == 1,
                "a failing click handler ends with 1 after one report", "status " + std::to_string(status)
                    + ", clicks " + std::to_string(clicks));
