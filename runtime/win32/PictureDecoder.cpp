@@ -3,11 +3,9 @@
 #include "runtime/Errors.h"
 
 #include <objbase.h>
-#include <shlwapi.h>
 #include <wincodec.h>
 
 #include <string>
-#include <utility>
 
 namespace rt::win32 {
 
@@ -50,28 +48,6 @@ void check(HRESULT result, const char *step)
 
 } // namespace
 
-Bitmap::~Bitmap()
-{
-    if (m_handle)
-        DeleteObject(m_handle);
-}
-
-Bitmap::Bitmap(Bitmap &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr)), m_size(other.m_size)
-{
-}
-
-Bitmap &Bitmap::operator=(Bitmap &&other) noexcept
-{
-    if (this != &other) {
-        if (m_handle)
-            DeleteObject(m_handle);
-        m_handle = std::exchange(other.m_handle, nullptr);
-        m_size = other.m_size;
-    }
-    return *this;
-}
-
 Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
 {
     HRSRC resource = FindResourceW(instance, resourceName, RT_RCDATA);
@@ -81,22 +57,25 @@ Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
     if (!bytes || size == 0)
         throw RuntimeError("The picture cannot be loaded: it is missing from the executable");
 
-    // The stream copies the bytes; resources stay mapped for the process anyway.
-    Com<IStream> stream;
-    *stream.out() = SHCreateMemStream(static_cast<const BYTE *>(bytes), size);
-    if (!stream.get())
-        throw RuntimeError("The picture cannot be loaded: out of memory");
-
+    // Everything through the factory: the process imports nothing of WIC, so
+    // its library loads on the decoding thread, not before the window.
     Com<IWICImagingFactory> factory;
     check(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.out())),
           "creating the imaging factory");
+    // Resources stay mapped for the life of the process: the stream reads them in place.
+    Com<IWICStream> stream;
+    check(factory->CreateStream(stream.out()), "creating a stream");
+    check(stream->InitializeFromMemory(static_cast<BYTE *>(const_cast<void *>(bytes)), size), "reading the resource");
     Com<IWICBitmapDecoder> decoder;
     check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()),
           "reading the image");
     Com<IWICBitmapFrameDecode> frame;
     check(decoder->GetFrame(0, frame.out()), "reading the first frame");
-    Com<IWICBitmapSource> converted;
-    check(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGR, frame.get(), converted.out()), "converting the pixels");
+    Com<IWICFormatConverter> converted;
+    check(factory->CreateFormatConverter(converted.out()), "creating a pixel converter");
+    check(converted->Initialize(frame.get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                WICBitmapPaletteTypeCustom),
+          "converting the pixels");
 
     UINT width = 0;
     UINT height = 0;

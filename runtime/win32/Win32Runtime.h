@@ -1,6 +1,11 @@
 #pragma once
 
-#include "PictureDecoder.h"
+#include "ControlWindows.h"
+#include "FocusChain.h"
+#include "FormSurface.h"
+#include "FormWindow.h"
+#include "PictureLoader.h"
+#include "PixelLayout.h"
 #include "runtime/CommonRuntime.h"
 
 #include <windows.h>
@@ -8,19 +13,16 @@
 #include <array>
 #include <exception>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace rt {
 
-// The forms runtime on the Win32 API. It builds the window from the layout in
-// device pixels (the manifest makes the process DPI aware, so the system never
-// scales it) and converts to twips in one place. Handlers run inside
-// dispatch(), which turns an escaped error into a report and the end of the
-// program. One object per window: the window procedure finds it through
-// GWLP_USERDATA.
+// The forms runtime on the Win32 API: the operations the program's code
+// calls, in device pixels (the manifest makes the process DPI aware, so the
+// system never scales it) through the shared scale of the run. The window's
+// parts live in objects of their own: the form's window, its painted
+// surface, the child windows, the focus and the pictures.
 class Win32Runtime : public CommonRuntime {
 public:
     // Builds the window, hidden; show() shows it with this ShowWindow command.
@@ -46,7 +48,8 @@ public:
 
     void setCaption(window::Control label, std::string_view text) override;
 
-    HWND handle(window::Control control) const { return m_windows[control.index]; }
+    // The window of the form, a button or a picture box; nullptr for the rest.
+    HWND handle(window::Control control) const { return m_controls.handle(control); }
 
     // How an error is shown to the user; tests replace the message box.
     std::function<void(const std::wstring &message)> showError;
@@ -59,55 +62,29 @@ protected:
     void finish(int status) override;
 
 private:
-    struct ComApartment {
-        ComApartment();
-        ~ComApartment();
-        bool initialised = false;
-    };
-
-    static LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK pictureProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static void paintPicture(HWND window);
-
-    // One small handler per message of the form.
-    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void onPaint();
-    void onDrawLabel(const DRAWITEMSTRUCT &item);
-    void onCommand(int id, int code);
-    void onActivate(bool active);
-    void onClose();
-
-    void registerClasses();
-    void build();
-    void createForm(const window::ControlSpec &row);
-    HWND createChild(window::Control control, HWND container);
-    void destroy();
-    void drawLines(HDC dc, std::size_t above, POINT origin) const;
-    bool preTranslate(const MSG &message);
-    void moveFocus(bool backwards);
-    void restoreFocus();
-
+    win32::PixelLayout pixelLayout() const;
     HWND checkedWindow(window::Control control, Property property) const;
     RECT rectInContainer(HWND handle) const;
-    const win32::Bitmap &picture(window::Picture which);
+    void onClicked(HWND control);
+    void onClosed();
 
     HINSTANCE m_instance;
-    ComApartment m_com;
-    HWND m_form = nullptr;
-    HFONT m_font = nullptr;
-    std::array<HWND, window::layout.size()> m_windows{};
-    std::array<std::function<void()>, window::layout.size()> m_clicks{};
-    std::map<window::Picture, win32::Bitmap> m_pictures;
-    std::vector<HWND> m_tabOrder;
-    HWND m_lastFocus = nullptr;
     int m_showCommand;
+    // First: the pictures decode while everything below is built.
+    win32::PictureLoader m_pictures;
+    win32::PixelLayout m_pixels;
+    std::optional<win32::FormSurface> m_surface;
+    win32::FocusChain m_focus;
+    win32::ControlWindows m_controls;
+    std::optional<win32::FormWindow> m_form;
+    std::array<std::function<void()>, window::layout.size()> m_clicks{};
 };
 
-// The entry point: the one window is the start-up object. When the window
-// itself cannot be built there is no runtime to report through: the same
-// error line and message box, and status 1.
+// When the window itself cannot be built there is no runtime to report
+// through: the same error line and message box, and status 1.
 int reportStartFailure(const std::exception &error);
 
+// The entry point: the one window is the start-up object.
 template <class Form> int start(HINSTANCE instance, int showCommand)
 {
     std::optional<Win32Runtime> runtime;

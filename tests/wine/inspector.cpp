@@ -1,6 +1,7 @@
 // Black-box checks of the running coordboard.exe from a second process in the
-// same Wine prefix: finds the window, reads its children as the system sees
-// them and drives it the way a user or a screen reader would.
+// same Wine prefix: finds the window, reads its child windows as the system
+// sees them and its label texts as a screen reader does (the form's
+// accessible object), and drives it the way a user would.
 //
 //   inspector check      every check below; "ok ..." / "FAIL ..." lines, and
 //                        "pixel <colour> <x> <y>" lines for a screenshot test
@@ -18,6 +19,7 @@
 #include "window/Layout.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,15 +129,10 @@ std::wstring textOf(HWND window)
     return std::wstring(buffer.data(), std::size_t(length));
 }
 
-std::string label(const Target &target, std::string_view labelName)
+std::string buttonText(const Target &target, Control control)
 {
-    HWND window = child(target, *window::find(labelName));
+    HWND window = child(target, control);
     return window ? utf8(textOf(window)) : "<missing>";
-}
-
-void setText(HWND window, const wchar_t *text)
-{
-    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
 HWND focusOf(const Target &target)
@@ -148,7 +147,8 @@ std::string nameOf(const Target &target, HWND window)
     if (window && window == target.form)
         return "the form";
     for (std::size_t i = 0; i < window::layout.size(); ++i)
-        if (window::layout[i].kind != Kind::Line && window && child(target, Control{i}) == window)
+        if (window::layout[i].kind != Kind::Line && window::layout[i].kind != Kind::Label && window
+            && child(target, Control{i}) == window)
             return name(Control{i});
     return window ? "a window not in the layout" : "nothing";
 }
@@ -183,13 +183,26 @@ void press(const std::vector<WORD> &keys)
         key(*k, true);
 }
 
+// Pumps this thread's messages meanwhile: out-of-context event hooks are
+// called from them.
+void pump()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 template <class Condition> bool waitFor(Condition condition, int milliseconds = 3000)
 {
     for (int waited = 0; waited < milliseconds; waited += 10) {
+        pump();
         if (condition())
             return true;
-        Sleep(10);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+    pump();
     return condition();
 }
 
@@ -248,36 +261,161 @@ std::string expectedText(const Expectations &e, const window::ControlSpec &row)
     return std::string(row.caption);
 }
 
+// Where the layout puts a label on the screen: the form's client origin plus
+// the label's rectangle, converted in this process.
+RECT expectedScreenRect(const Target &target, const Expectations &e, const window::Rect &rect)
+{
+    POINT origin{0, 0};
+    ClientToScreen(target.form, &origin);
+    const int left = origin.x + toPixels(rect.left, e.perPixelX);
+    const int top = origin.y + toPixels(rect.top, e.perPixelY);
+    return RECT{left, top, left + toPixels(rect.width, e.perPixelX), top + toPixels(rect.height, e.perPixelY)};
+}
+
+struct AccessibleChild {
+    long id = 0;
+    long role = 0;
+    std::string name;
+    RECT location{};
+};
+
+// The children of the form's client area as a screen reader finds them.
+std::vector<AccessibleChild> accessibleChildren(const Target &target, std::string &problem)
+{
+    IAccessible *client = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(target.form, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                                     reinterpret_cast<void **>(&client));
+    if (FAILED(found) || !client) {
+        problem = "no accessible object for the form's client area (" + std::to_string(long(found)) + ")";
+        return {};
+    }
+    std::vector<AccessibleChild> children;
+    long count = 0;
+    client->get_accChildCount(&count);
+    for (long id = 1; id <= count; ++id) {
+        AccessibleChild c;
+        c.id = id;
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = id;
+        BSTR name = nullptr;
+        if (client->get_accName(child, &name) == S_OK && name) {
+            c.name = utf8(std::wstring(name, SysStringLen(name)));
+            SysFreeString(name);
+        }
+        VARIANT role{};
+        if (SUCCEEDED(client->get_accRole(child, &role)) && role.vt == VT_I4)
+            c.role = role.lVal;
+        long left = 0, top = 0, width = 0, height = 0;
+        if (SUCCEEDED(client->accLocation(&left, &top, &width, &height, child)))
+            c.location = RECT{left, top, left + width, top + height};
+        children.push_back(c);
+    }
+    client->Release();
+    return children;
+}
+
+// The labels as accessible children, told apart by where they lie; a label
+// the reader does not find at its rectangle is missing.
+struct Labels {
+    std::map<std::string_view, AccessibleChild> byName;
+    std::size_t children = 0;
+    std::string problem;
+
+    std::string text(std::string_view label) const
+    {
+        const auto found = byName.find(label);
+        return found == byName.end() ? "<not found by a screen reader>" : found->second.name;
+    }
+};
+
+Labels readLabels(const Target &target, const Expectations &e)
+{
+    Labels labels;
+    const std::vector<AccessibleChild> children = accessibleChildren(target, labels.problem);
+    labels.children = children.size();
+    for (const window::ControlSpec &row : window::layout) {
+        if (row.kind != Kind::Label)
+            continue;
+        const RECT wanted = expectedScreenRect(target, e, row.rect);
+        for (const AccessibleChild &c : children)
+            if (EqualRect(&c.location, &wanted) && c.role == ROLE_SYSTEM_STATICTEXT)
+                labels.byName.emplace(row.name, c);
+    }
+    return labels;
+}
+
+std::size_t labelCount()
+{
+    return std::size_t(std::count_if(window::layout.begin(), window::layout.end(),
+                                     [](const window::ControlSpec &row) { return row.kind == Kind::Label; }));
+}
+
+// Every label a screen reader can find at its place, with its text; every
+// button's text from its window.
 void checkTexts(const Target &target, const Expectations &e, const std::string &when)
 {
+    const Labels labels = readLabels(target, e);
+    expect(labels.problem.empty() && labels.children == labelCount(),
+           "the form's accessible object has one child per label " + when,
+           labels.problem.empty() ? std::to_string(labels.children) + " children" : labels.problem);
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const window::ControlSpec &row = window::layout[i];
-        if (row.kind == Kind::Label || row.kind == Kind::Button)
-            expectEqual(label(target, row.name), expectedText(e, row), name(Control{i}) + " text " + when);
+        if (row.kind == Kind::Label)
+            expectEqual(labels.text(row.name), expectedText(e, row),
+                        name(Control{i}) + " text (static text at its rectangle) " + when);
+        else if (row.kind == Kind::Button)
+            expectEqual(buttonText(target, Control{i}), expectedText(e, row), name(Control{i}) + " text " + when);
     }
 }
 
-// Every label's text, in the font the system gives dialogs, fits its rectangle.
-void checkTextsFit(const Target &target)
+bool isReport(const Expectations &e, std::string_view labelName)
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    return std::any_of(e.reports.begin(), e.reports.end(), [&](const auto &r) { return r.first == labelName; });
+}
+
+// Every label's text fits its rectangle in Tahoma 8 pt at this DPI (the font
+// every Windows has), every report text on one line. Also writes where each
+// report label lies on the screen and how tall its one line is, for the
+// screenshot test to find the program's ink within it.
+void checkTextsFit(const Target &target, const Expectations &e)
+{
     HDC dc = GetDC(nullptr);
+    const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    HFONT font = CreateFontW(-MulDiv(8, dpiY, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
     HGDIOBJ previous = SelectObject(dc, font);
-    for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        if (window::layout[i].kind != Kind::Label)
-            continue;
-        HWND window = child(target, Control{i});
-        RECT box{};
-        GetClientRect(window, &box);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    expectEqual(utf8(face), "Tahoma", "the system has Tahoma");
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const Labels labels = readLabels(target, e);
+    for (const auto &[labelName, child] : labels.byName) {
+        const RECT box{0, 0, child.location.right - child.location.left, child.location.bottom - child.location.top};
+        const std::wstring text = [&] {
+            std::wstring wide(child.name.size(), L'\0');
+            wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, child.name.data(), int(child.name.size()),
+                                                        wide.data(), int(wide.size()))));
+            return wide;
+        }();
         RECT needed = box;
-        const std::wstring text = textOf(window);
         DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        expect(needed.right <= box.right && needed.bottom <= box.bottom, name(Control{i}) + " text fits its label",
+        const std::string what = std::string(labelName);
+        expect(needed.right <= box.right && needed.bottom <= box.bottom, what + " text fits its label",
                "needs " + std::to_string(needed.right) + "x" + std::to_string(needed.bottom) + ", has "
                    + std::to_string(box.right) + "x" + std::to_string(box.bottom));
+        if (!isReport(e, labelName))
+            continue;
+        RECT oneLine = box;
+        DrawTextW(dc, text.c_str(), int(text.size()), &oneLine, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        expect(oneLine.right <= box.right && oneLine.bottom <= box.bottom, what + " text fits its label on one line",
+               "\"" + child.name + "\" needs " + std::to_string(oneLine.right) + "x"
+                   + std::to_string(oneLine.bottom) + ", has " + std::to_string(box.right) + "x"
+                   + std::to_string(box.bottom));
+        line("ink " + what + " " + std::to_string(child.location.left) + " " + std::to_string(child.location.top)
+             + " " + std::to_string(box.right) + " " + std::to_string(box.bottom) + " "
+             + std::to_string(metrics.tmHeight));
     }
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
@@ -309,7 +447,7 @@ void checkGeometry(const Target &target, const Expectations &e)
 
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const window::ControlSpec &row = window::layout[i];
-        if (row.kind == Kind::Form || row.kind == Kind::Line)
+        if (!row.takesFocus())
             continue;
         HWND window = child(target, Control{i});
         if (!window) {
@@ -330,12 +468,13 @@ void checkGeometry(const Target &target, const Expectations &e)
     }
 }
 
-// Buttons and picture boxes stack in table order, all above every label.
+// Only buttons and picture boxes are windows (labels and lines are painted
+// on the form), stacked in table order.
 void checkStacking(const Target &target)
 {
     std::vector<std::string> wanted;
     for (const window::ControlSpec &row : window::layout)
-        if (row.container == window::formName && row.kind != Kind::Line)
+        if (row.container == window::formName && row.takesFocus())
             wanted.emplace_back(row.name);
     std::vector<std::string> got;
     for (HWND w = GetWindow(target.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
@@ -375,20 +514,37 @@ void checkFocus(const Target &target)
     }
 }
 
-// Proves a handler ran: the labels it writes are spoilt first.
+// The form announces each caption it sets (EVENT_OBJECT_NAMECHANGE on its
+// client area, the label's child ID), as screen readers expect: that proves
+// a handler ran even where it writes the text the label already shows.
+struct Announcements {
+    static inline HWND form = nullptr;
+    static inline std::set<long> children;
+
+    static void CALLBACK hook(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+    {
+        if (window == form && object == OBJID_CLIENT)
+            children.insert(child);
+    }
+};
+
 void checkButton(const Target &target, const Expectations &e, std::string_view button,
-                 const std::vector<std::string_view> &labels, const std::function<void()> &click,
+                 const std::vector<std::string_view> &labelNames, const std::function<void()> &click,
                  const std::string &how)
 {
-    for (std::string_view l : labels)
-        setText(child(target, *window::find(l)), L"?");
+    const Labels before = readLabels(target, e);
+    Announcements::children.clear();
     click();
-    for (std::string_view l : labels) {
-        const window::ControlSpec &row = window::find(l)->spec();
-        HWND window = child(target, *window::find(l));
-        waitFor([&] { return textOf(window) != L"?"; });
-        expectEqual(label(target, l), expectedText(e, row), std::string(l) + " after " + how + " " + std::string(button));
+    for (std::string_view l : labelNames) {
+        const auto found = before.byName.find(l);
+        const long id = found == before.byName.end() ? -1 : found->second.id;
+        expect(waitFor([&] { return Announcements::children.count(id) > 0; }),
+               std::string(l) + " announced as changed after " + how + " " + std::string(button));
     }
+    const Labels after = readLabels(target, e);
+    for (std::string_view l : labelNames)
+        expectEqual(after.text(l), expectedText(e, window::find(l)->spec()),
+                    std::string(l) + " after " + how + " " + std::string(button));
 }
 
 struct ReportButton {
@@ -433,14 +589,20 @@ int check()
 {
     const Target target = waitForForm();
     const Expectations e = expectations();
+    Announcements::form = target.form;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                         Announcements::hook, target.process, 0, WINEVENT_OUTOFCONTEXT);
+    expect(hook != nullptr, "an event hook on the program");
     checkTexts(target, e, "at start");
-    checkTextsFit(target);
+    checkTextsFit(target, e);
     checkGeometry(target, e);
     checkStacking(target);
     checkFocus(target);
     checkButtons(target, e);
     checkKeyboardClicks(target, e);
     checkTexts(target, e, "after the clicks");
+    if (hook)
+        UnhookWinEvent(hook);
 
     // For the screenshot test: picture pixels at known places of the two
     // pictures (picture A: white ground, a blue tail near x 244; picture B:
@@ -467,6 +629,7 @@ int wmain(int argc, wchar_t *argv[])
 {
     // Same pixels as the program sees: no scaling of this process either.
     SetProcessDPIAware();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"check")
         return check();

@@ -4,10 +4,17 @@
 // Prints "ok ..." / "FAIL ..." lines; status 1 when anything failed.
 
 #include "runtime/Errors.h"
+#include "runtime/win32/ControlIds.h"
+#include "runtime/win32/PictureLoader.h"
+#include "runtime/win32/Pictures.h"
 #include "runtime/win32/Win32Runtime.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
+#include <algorithm>
+#include <type_traits>
+#include <variant>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -229,20 +236,206 @@ void measurements()
     runtime.setFormHeight(height);
     expect(runtime.formWidth() == width && runtime.formHeight() == height, "the saved form size comes back whole");
 
+    // Labels are painted, not windows: a screen reader reads them from the
+    // form's accessible object, one child per label in table order.
     runtime.setCaption(control("m40"), "высота 1 x ширина2");
-    wchar_t text[64] = {};
-    GetWindowTextW(runtime.handle(control("m40")), text, 64);
-    expect(std::wstring(text) == L"высота 1 x ширина2", "a caption reaches the label's window text");
+    IAccessible *client = nullptr;
+    AccessibleObjectFromWindow(fixture.form(), DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                               reinterpret_cast<void **>(&client));
+    std::wstring name = L"<no accessible object>";
+    if (client) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = 1; // m40 is the first label of the table
+        BSTR text = nullptr;
+        name = client->get_accName(child, &text) == S_OK && text ? std::wstring(text, SysStringLen(text)) : L"<none>";
+        SysFreeString(text);
+        client->Release();
+    }
+    const auto firstLabel = std::find_if(window::layout.begin(), window::layout.end(),
+                                         [](const window::ControlSpec &row) { return row.kind == window::Kind::Label; });
+    expect(firstLabel->name == "m40" && name == L"высота 1 x ширина2",
+           "a caption reaches the form's accessible object", narrow(name));
+}
+
+// Fails the creation of one window of the runtime's through a CBT hook, the
+// system's own way to veto a window, and records every window made meanwhile.
+class CreationVeto {
+public:
+    // The form's class, or a child's control ID.
+    explicit CreationVeto(std::variant<const wchar_t *, int> victim) : m_victim(victim)
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_CBT, hook, nullptr, GetCurrentThreadId());
+    }
+    ~CreationVeto()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+    bool vetoed() const { return m_vetoed; }
+    const std::vector<HWND> &made() const { return m_made; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        CreationVeto *self = s_current;
+        if (code == HCBT_CREATEWND && self) {
+            const CREATESTRUCTW &create = *reinterpret_cast<CBT_CREATEWNDW *>(lParam)->lpcs;
+            const bool isVictim = std::visit(
+                [&](auto victim) {
+                    if constexpr (std::is_same_v<decltype(victim), int>)
+                        return (create.style & WS_CHILD) && reinterpret_cast<INT_PTR>(create.hMenu) == victim;
+                    else
+                        return !IS_INTRESOURCE(create.lpszClass) && std::wstring(create.lpszClass) == victim;
+                },
+                self->m_victim);
+            if (isVictim) {
+                self->m_vetoed = true;
+                return 1;
+            }
+            self->m_made.push_back(reinterpret_cast<HWND>(wParam));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline CreationVeto *s_current = nullptr;
+    std::variant<const wchar_t *, int> m_victim;
+    HHOOK m_hook = nullptr;
+    bool m_vetoed = false;
+    std::vector<HWND> m_made;
+};
+
+// A window the system refuses to make is a RuntimeError that names it, and
+// leaves no window (and so no window pointing at a runtime that is gone).
+// The form's children are made in its WM_CREATE: a child refused fails the
+// form's creation after WM_NCCREATE has stored the form's object.
+void creationFailures()
+{
+    struct Case {
+        const char *what;
+        std::variant<const wchar_t *, int> victim;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the form", rt::win32::formClassName, "The window cannot be created"},
+        {"the first button", rt::win32::controlId(control("Комманда4")), "The control 'Комманда4' cannot be created"},
+        {"a picture box in a picture box", rt::win32::controlId(control("pic2")),
+         "The control 'pic2' cannot be created"},
+    };
+    for (const Case &c : cases) {
+        std::string got = "no error";
+        std::vector<HWND> made;
+        bool vetoed = false;
+        {
+            CreationVeto veto(c.victim);
+            try {
+                rt::Win32Runtime runtime(GetModuleHandleW(nullptr), SW_HIDE);
+            } catch (const rt::RuntimeError &error) {
+                got = error.what();
+            }
+            vetoed = veto.vetoed();
+            made = veto.made();
+        }
+        const bool allGone = std::none_of(made.begin(), made.end(), [](HWND w) { return IsWindow(w); });
+        expect(vetoed && got.rfind(c.message, 0) == 0 && allGone
+                   && !FindWindowW(rt::win32::formClassName, nullptr),
+               std::string("a refused creation of ") + c.what + " is a RuntimeError and leaves no window",
+               "got \"" + got + "\", " + std::to_string(made.size()) + " windows made, all gone: "
+                   + std::to_string(allGone));
+    }
+}
+
+// The message box a start failure shows is read and closed as it opens.
+class MessageBoxReader {
+public:
+    MessageBoxReader()
+    {
+        s_texts.clear();
+        m_hook = SetWindowsHookExW(WH_CBT, hook, nullptr, GetCurrentThreadId());
+    }
+    ~MessageBoxReader() { UnhookWindowsHookEx(m_hook); }
+    static const std::vector<std::wstring> &texts() { return s_texts; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE) {
+            HWND box = reinterpret_cast<HWND>(wParam);
+            wchar_t className[16] = {};
+            GetClassNameW(box, className, 16);
+            if (std::wstring(className) == L"#32770") {
+                EnumChildWindows(box, readText, 0);
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static BOOL CALLBACK readText(HWND window, LPARAM)
+    {
+        wchar_t text[512] = {};
+        if (GetWindowTextW(window, text, 512) > 0)
+            s_texts.emplace_back(text);
+        return TRUE;
+    }
+
+    static inline std::vector<std::wstring> s_texts;
+    HHOOK m_hook = nullptr;
+};
+
+struct NoHandlers {
+    explicit NoHandlers(rt::Runtime &) {}
+};
+
+// A window that cannot be made ends the program with status 1 and a report.
+void startFailure()
+{
+    int status = -1;
+    {
+        CreationVeto veto(rt::win32::formClassName);
+        MessageBoxReader reader;
+        status = rt::start<NoHandlers>(GetModuleHandleW(nullptr), SW_HIDE);
+    }
+    const auto &texts = MessageBoxReader::texts();
+    const bool reported = std::any_of(texts.begin(), texts.end(), [](const std::wstring &text) {
+        return text.rfind(L"The window cannot be created", 0) == 0;
+    });
+    expect(status == 1 && reported, "a window that cannot be made ends with 1 and a message box",
+           "status " + std::to_string(status) + ", " + std::to_string(texts.size()) + " texts");
+}
+
+// A picture box whose row has no picture shows none; the others show theirs.
+void pictureChoice()
+{
+    rt::win32::PictureLoader loader(GetModuleHandleW(nullptr));
+    loader.wait();
+    struct Case {
+        window::Picture picture;
+        const wchar_t *resource;
+        bool shown;
+    };
+    for (const Case &c : {Case{window::Picture::None, nullptr, false}, Case{window::Picture::A, L"PICTURE_A", true},
+                          Case{window::Picture::B, L"PICTURE_B", true}}) {
+        const wchar_t *resource = rt::win32::pictureResource(c.picture);
+        const bool sameResource = resource == c.resource || (resource && c.resource && std::wstring(resource) == c.resource);
+        expect(sameResource && (loader.bitmap(c.picture) != nullptr) == c.shown,
+               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown" : " is none"));
+    }
 }
 
 } // namespace
 
 int wmain()
 {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     operationErrors();
     dispatchOutcomes();
     loadEvent();
     endingTheLoop();
     measurements();
+    creationFailures();
+    startFailure();
+    pictureChoice();
     return failures == 0 ? 0 : 1;
 }
