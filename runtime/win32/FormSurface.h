@@ -15,9 +15,11 @@ namespace rt::win32 {
 // all under the buttons and picture boxes.
 class FormSurface {
 public:
-    // The label font: Tahoma at 8 points, every Windows has it and it fits
-    // every report text on one line at every DPI; its height in device
-    // pixels comes from the run's scale. RuntimeError when it cannot be made.
+    // The label font: Tahoma, which every Windows has, at 7 points, the size
+    // that fits every report text on one line in its label from 100 % to
+    // 250 % (at 8 points "twipsperpixely= 8.571428" overflows its label at
+    // 175 %). fontPixelHeight: 7 points in device pixels, from the run's
+    // scale. RuntimeError when the font cannot be made.
     static constexpr wchar_t fontFace[] = L"Tahoma";
     FormSurface(const PixelLayout &layout, int fontPixelHeight);
     ~FormSurface();

@@ -46,8 +46,8 @@ void showErrorBox(HWND owner, const std::wstring &message)
     MessageBoxW(owner, message.c_str(), L"coordboard", MB_OK | MB_ICONERROR);
 }
 
-// The label font's size: 8 points, 160 twips.
-constexpr Twips labelFontHeight{160.0f};
+// The label font's size: 7 points, 140 twips (see FormSurface).
+constexpr Twips labelFontHeight{140.0f};
 
 } // namespace
 

@@ -374,7 +374,7 @@ bool isReport(const Expectations &e, std::string_view labelName)
     return std::any_of(e.reports.begin(), e.reports.end(), [&](const auto &r) { return r.first == labelName; });
 }
 
-// Every label's text fits its rectangle in Tahoma 8 pt at this DPI (the font
+// Every label's text fits its rectangle in Tahoma 7 pt at this DPI (a font
 // every Windows has), every report text on one line. Also writes where each
 // report label lies on the screen and how tall its one line is, for the
 // screenshot test to find the program's ink within it.
@@ -382,7 +382,7 @@ void checkTextsFit(const Target &target, const Expectations &e)
 {
     HDC dc = GetDC(nullptr);
     const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    HFONT font = CreateFontW(-MulDiv(8, dpiY, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT font = CreateFontW(-MulDiv(7, dpiY, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
     HGDIOBJ previous = SelectObject(dc, font);
     wchar_t face[LF_FACESIZE] = {};
