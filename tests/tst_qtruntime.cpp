@@ -1,6 +1,7 @@
 #include "reports/Form1.h"
 #include "runtime/Errors.h"
 #include "runtime/qt/PictureBox.h"
+#include "runtime/qt/PictureDecoder.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/ShowWatcher.h"
@@ -64,6 +65,7 @@ private slots:
     void errorInTheLoadEndsBeforeShowing();
     void errorIsShownInAMessageBox();
     void bindingChecksNamesAndEvents();
+    void boxWithoutPictureShowsNone();
 };
 
 // Positions are read back from the real widgets; with a whole factor every
@@ -301,6 +303,18 @@ void QtRuntimeTest::bindingChecksNamesAndEvents()
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Форма1", rt::Event::Load, [] {}));
     qobject_cast<QPushButton *>(runtime.widget(control("Комманда1")))->click();
     QCOMPARE(calls, 1);
+}
+
+// No row of the layout has a picture box without a picture, so the decoder is
+// asked directly: a box with none gets no pixmap, not some other picture.
+void QtRuntimeTest::boxWithoutPictureShowsNone()
+{
+    QVERIFY(rt::pictureResource(window::Picture::None).isEmpty());
+    QVERIFY(rt::pictureResource(window::Picture::A) != rt::pictureResource(window::Picture::B));
+    rt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
+    const auto pictures = decoder.take();
+    QCOMPARE(pictures.count(window::Picture::None), 0u);
+    QCOMPARE(pictures.at(window::Picture::B).size(), QSize(40, 40));
 }
 
 int main(int argc, char *argv[])
