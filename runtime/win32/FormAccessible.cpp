@@ -12,6 +12,21 @@ HRESULT disconnected()
     return RPC_E_DISCONNECTED;
 }
 
+// From oleaut32, which oleacc has loaded by the time a client calls: the
+// program does not import it, so it does not load at start.
+BSTR allocateString(const std::wstring &text)
+{
+    using Allocate = BSTR(WINAPI *)(const OLECHAR *, UINT);
+    static const auto allocate = reinterpret_cast<Allocate>(
+        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"oleaut32.dll"), "SysAllocStringLen")));
+    return allocate ? allocate(text.data(), static_cast<UINT>(text.size())) : nullptr;
+}
+
+void clear(VARIANT *variant)
+{
+    variant->vt = VT_EMPTY;
+}
+
 void setChild(VARIANT *variant, std::size_t label)
 {
     variant->vt = VT_I4;
@@ -166,7 +181,7 @@ STDMETHODIMP FormAccessible::get_accName(VARIANT child, BSTR *name)
     switch (target(child, label)) {
     case Target::Label: {
         const std::wstring &text = m_surface->text(label);
-        *name = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        *name = allocateString(text);
         return *name ? S_OK : E_OUTOFMEMORY;
     }
     case Target::Self:
@@ -219,7 +234,7 @@ STDMETHODIMP FormAccessible::get_accRole(VARIANT child, VARIANT *role)
 {
     if (!role)
         return E_POINTER;
-    VariantInit(role);
+    clear(role);
     if (!m_standard)
         return disconnected();
     std::size_t label = 0;
@@ -240,7 +255,7 @@ STDMETHODIMP FormAccessible::get_accState(VARIANT child, VARIANT *state)
 {
     if (!state)
         return E_POINTER;
-    VariantInit(state);
+    clear(state);
     if (!m_standard)
         return disconnected();
     std::size_t label = 0;
@@ -375,7 +390,7 @@ STDMETHODIMP FormAccessible::accNavigate(long direction, VARIANT start, VARIANT 
 {
     if (!end)
         return E_POINTER;
-    VariantInit(end);
+    clear(end);
     if (!m_standard)
         return disconnected();
     std::size_t label = 0;
@@ -407,7 +422,7 @@ STDMETHODIMP FormAccessible::accHitTest(long x, long y, VARIANT *child)
 {
     if (!child)
         return E_POINTER;
-    VariantInit(child);
+    clear(child);
     if (!m_standard)
         return disconnected();
     const POINT point{x, y};

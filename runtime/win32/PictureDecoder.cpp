@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <string>
 
 namespace rt::win32 {
@@ -48,7 +49,7 @@ void check(HRESULT result, const char *step)
 
 } // namespace
 
-Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
+Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName, SIZE visible)
 {
     HRSRC resource = FindResourceW(instance, resourceName, RT_RCDATA);
     HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
@@ -77,9 +78,13 @@ Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
                                 WICBitmapPaletteTypeCustom),
           "converting the pixels");
 
-    UINT width = 0;
-    UINT height = 0;
-    check(converted->GetSize(&width, &height), "reading the size");
+    UINT imageWidth = 0;
+    UINT imageHeight = 0;
+    check(converted->GetSize(&imageWidth, &imageHeight), "reading the size");
+    const UINT width = std::min<UINT>(imageWidth, static_cast<UINT>(std::max<LONG>(visible.cx, 0)));
+    const UINT height = std::min<UINT>(imageHeight, static_cast<UINT>(std::max<LONG>(visible.cy, 0)));
+    if (width == 0 || height == 0)
+        return Bitmap();
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -94,7 +99,8 @@ Bitmap decodePictureResource(HINSTANCE instance, const wchar_t *resourceName)
         throw RuntimeError("The picture cannot be loaded: no memory for a bitmap");
     Bitmap bitmap(handle, SIZE{static_cast<LONG>(width), static_cast<LONG>(height)});
     const UINT stride = width * 4;
-    check(converted->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE *>(pixels)), "decoding the pixels");
+    const WICRect part{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+    check(converted->CopyPixels(&part, stride, stride * height, static_cast<BYTE *>(pixels)), "decoding the pixels");
     return bitmap;
 }
 

@@ -6,6 +6,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace rt::win32 {
@@ -19,8 +20,14 @@ std::size_t slot(window::Picture picture)
 
 } // namespace
 
-PictureLoader::PictureLoader(HINSTANCE instance) : m_instance(instance)
+PictureLoader::PictureLoader(HINSTANCE instance, const PixelLayout &pixels) : m_instance(instance)
 {
+    for (std::size_t i = 0; i < window::layout.size(); ++i) {
+        SIZE &visible = m_visible[slot(window::layout[i].picture)];
+        const RECT &box = pixels.rects[i];
+        visible.cx = std::max(visible.cx, box.right - box.left);
+        visible.cy = std::max(visible.cy, box.bottom - box.top);
+    }
     m_thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
     if (!m_thread)
         throw RuntimeError("The pictures cannot be loaded: no thread to decode them on");
@@ -49,7 +56,7 @@ void PictureLoader::decodeAll()
             const wchar_t *resource = pictureResource(row.picture);
             Bitmap &bitmap = m_bitmaps[slot(row.picture)];
             if (resource && !bitmap.handle())
-                bitmap = decodePictureResource(m_instance, resource);
+                bitmap = decodePictureResource(m_instance, resource, m_visible[slot(row.picture)]);
         }
     } catch (const std::exception &error) {
         m_error = error.what();

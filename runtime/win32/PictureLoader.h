@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "PixelLayout.h"
 #include "window/Layout.h"
 
 #include <windows.h>
@@ -12,11 +13,13 @@ namespace rt::win32 {
 
 // Decodes every picture the layout shows on a thread of its own, started at
 // once, so that loading COM and WIC and decoding overlap building the window
-// instead of delaying it. wait() hands the pictures over before the first show.
+// instead of delaying it. wait() hands the pictures over before the first
+// show. Each picture is decoded only as far as the largest box showing it
+// reaches: the rest is never seen.
 class PictureLoader {
 public:
     // Throws RuntimeError when no thread can be started.
-    explicit PictureLoader(HINSTANCE instance);
+    PictureLoader(HINSTANCE instance, const PixelLayout &pixels);
     ~PictureLoader();
 
     PictureLoader(const PictureLoader &) = delete;
@@ -33,7 +36,8 @@ private:
 
     HINSTANCE m_instance;
     HANDLE m_thread = nullptr;
-    std::array<Bitmap, 3> m_bitmaps; // by window::Picture
+    std::array<SIZE, 3> m_visible{}; // by window::Picture
+    std::array<Bitmap, 3> m_bitmaps;
     std::string m_error;
 };
 

@@ -59,15 +59,14 @@ int reportStartFailure(const std::exception &error)
 }
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
-    : m_instance(instance), m_showCommand(showCommand), m_pictures(instance), m_controls(instance)
+    : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance, m_pixels),
+      m_controls(instance)
 {
     showError = [this](const std::wstring &message) {
         HWND form = m_form ? m_form->handle() : nullptr;
         showErrorBox(form && IsWindowVisible(form) ? form : nullptr, message);
     };
     win32::ControlWindows::registerClasses(m_instance);
-    takeScale(dotsPerInch(LOGPIXELSX), dotsPerInch(LOGPIXELSY));
-    m_pixels = pixelLayout();
     m_surface.emplace(m_pixels, pixelsY(labelFontHeight));
     m_form.emplace(*m_surface, m_focus,
                    win32::FormWindow::Callbacks{
@@ -82,8 +81,9 @@ Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
 Win32Runtime::~Win32Runtime() = default;
 
 // The whole table in device pixels, converted once.
-win32::PixelLayout Win32Runtime::pixelLayout() const
+win32::PixelLayout Win32Runtime::scaledLayout()
 {
+    takeScale(dotsPerInch(LOGPIXELSX), dotsPerInch(LOGPIXELSY));
     win32::PixelLayout pixels;
     const auto x = [this](int twips) { return pixelsX(Twips(float(twips))); };
     const auto y = [this](int twips) { return pixelsY(Twips(float(twips))); };

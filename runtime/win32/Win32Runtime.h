@@ -62,7 +62,8 @@ protected:
     void finish(int status) override;
 
 private:
-    win32::PixelLayout pixelLayout() const;
+    // Takes the scale of the run from the screen and converts the layout with it.
+    win32::PixelLayout scaledLayout();
     HWND checkedWindow(window::Control control, Property property) const;
     RECT rectInContainer(HWND handle) const;
     void onClicked(HWND control);
@@ -70,9 +71,9 @@ private:
 
     HINSTANCE m_instance;
     int m_showCommand;
-    // First: the pictures decode while everything below is built.
-    win32::PictureLoader m_pictures;
     win32::PixelLayout m_pixels;
+    // Next: the pictures decode while everything below is built.
+    win32::PictureLoader m_pictures;
     std::optional<win32::FormSurface> m_surface;
     win32::FocusChain m_focus;
     win32::ControlWindows m_controls;

@@ -405,10 +405,17 @@ void startFailure()
            "status " + std::to_string(status) + ", " + std::to_string(texts.size()) + " texts");
 }
 
-// A picture box whose row has no picture shows none; the others show theirs.
+// A picture box whose row has no picture shows none; the others show theirs,
+// decoded as far as the largest box showing them reaches.
 void pictureChoice()
 {
-    rt::win32::PictureLoader loader(GetModuleHandleW(nullptr));
+    rt::win32::PixelLayout boxes;
+    boxes.rects.fill(RECT{0, 0, 0, 0});
+    const RECT largest{5, 5, 5 + 37, 5 + 23};
+    for (std::size_t i = 0; i < window::layout.size(); ++i)
+        if (window::layout[i].kind == window::Kind::PictureBox)
+            boxes.rects[i] = window::layout[i].name == "pic1" || window::layout[i].name == "pic4" ? largest : RECT{0, 0, 9, 9};
+    rt::win32::PictureLoader loader(GetModuleHandleW(nullptr), boxes);
     loader.wait();
     struct Case {
         window::Picture picture;
@@ -419,8 +426,11 @@ void pictureChoice()
                           Case{window::Picture::B, L"PICTURE_B", true}}) {
         const wchar_t *resource = rt::win32::pictureResource(c.picture);
         const bool sameResource = resource == c.resource || (resource && c.resource && std::wstring(resource) == c.resource);
-        expect(sameResource && (loader.bitmap(c.picture) != nullptr) == c.shown,
-               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown" : " is none"));
+        const rt::win32::Bitmap *bitmap = loader.bitmap(c.picture);
+        const SIZE size = bitmap ? bitmap->size() : SIZE{0, 0};
+        expect(sameResource && (bitmap != nullptr) == c.shown && (!bitmap || (size.cx == 37 && size.cy == 23)),
+               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown as far as its largest box" : " is none"),
+               std::to_string(size.cx) + "x" + std::to_string(size.cy));
     }
 }
 
