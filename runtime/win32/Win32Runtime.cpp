@@ -175,17 +175,15 @@ Twips Win32Runtime::screenHeight()
     return twipsY(screenMetric(SM_CYSCREEN));
 }
 
-HWND Win32Runtime::checkedWindow(Control control, Property property) const
+// The outer rectangle in the container's client area; the form's own is on
+// the screen. A label is no window: its rectangle is the one the form paints
+// it in.
+RECT Win32Runtime::rectInContainer(Control control, Property property) const
 {
     requireProperty(control, property);
-    return m_controls.handle(control);
-}
-
-// The window's outer rectangle in its container's client area; the form's
-// own rectangle is on the screen. Labels are no windows: their rectangle is
-// the one they are painted in.
-RECT Win32Runtime::rectInContainer(HWND handle) const
-{
+    if (control.spec().kind == Kind::Label)
+        return m_pixels.rects[control.index];
+    HWND handle = m_controls.handle(control);
     RECT rect = windowRect(handle);
     if (handle != m_form->handle())
         MapWindowPoints(HWND_DESKTOP, GetParent(handle), reinterpret_cast<POINT *>(&rect), 2);
@@ -194,23 +192,23 @@ RECT Win32Runtime::rectInContainer(HWND handle) const
 
 Twips Win32Runtime::left(Control control)
 {
-    return twipsX(rectInContainer(checkedWindow(control, Property::Left)).left);
+    return twipsX(rectInContainer(control, Property::Left).left);
 }
 
 Twips Win32Runtime::top(Control control)
 {
-    return twipsY(rectInContainer(checkedWindow(control, Property::Top)).top);
+    return twipsY(rectInContainer(control, Property::Top).top);
 }
 
 Twips Win32Runtime::width(Control control)
 {
-    const RECT rect = rectInContainer(checkedWindow(control, Property::Width));
+    const RECT rect = rectInContainer(control, Property::Width);
     return twipsX(rect.right - rect.left);
 }
 
 Twips Win32Runtime::height(Control control)
 {
-    const RECT rect = rectInContainer(checkedWindow(control, Property::Height));
+    const RECT rect = rectInContainer(control, Property::Height);
     return twipsY(rect.bottom - rect.top);
 }
 

@@ -64,8 +64,7 @@ protected:
 private:
     // Takes the scale of the run from the screen and converts the layout with it.
     win32::PixelLayout scaledLayout();
-    HWND checkedWindow(window::Control control, Property property) const;
-    RECT rectInContainer(HWND handle) const;
+    RECT rectInContainer(window::Control control, Property property) const;
     void onClicked(HWND control);
     void onClosed();
 

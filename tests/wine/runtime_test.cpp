@@ -256,6 +256,29 @@ void measurements()
                                          [](const window::ControlSpec &row) { return row.kind == window::Kind::Label; });
     expect(firstLabel->name == "m40" && name == L"высота 1 x ширина2",
            "a caption reaches the form's accessible object", narrow(name));
+
+    // A label's rectangle reads where a screen reader finds it on the form.
+    long x = 0, y = 0, cx = 0, cy = 0;
+    IAccessible *reader = nullptr;
+    AccessibleObjectFromWindow(fixture.form(), DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                               reinterpret_cast<void **>(&reader));
+    if (reader) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = 1; // m40
+        reader->accLocation(&x, &y, &cx, &cy, child);
+        reader->Release();
+    }
+    POINT origin{0, 0};
+    ClientToScreen(fixture.form(), &origin);
+    const auto m40 = control("m40");
+    expect(cx > 0 && runtime.left(m40).value() == float((x - origin.x) * double(perPixelX))
+               && runtime.top(m40).value() == float((y - origin.y) * double(perPixelY))
+               && runtime.width(m40).value() == float(cx * double(perPixelX))
+               && runtime.height(m40).value() == float(cy * double(perPixelY)),
+           "a label's rectangle is where the form shows it",
+           std::to_string(x - origin.x) + "," + std::to_string(y - origin.y) + " " + std::to_string(cx) + "x"
+               + std::to_string(cy));
 }
 
 // Fails the creation of one window of the runtime's through a CBT hook, the
