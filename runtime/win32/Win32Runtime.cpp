@@ -103,10 +103,13 @@ win32::PixelLayout Win32Runtime::scaledLayout()
     return pixels;
 }
 
-// The pictures are there before the window first paints.
+// The pictures are there before the window first paints. A picture that
+// cannot be decoded is an error like any other: reported, and the window is
+// never shown.
 void Win32Runtime::show(Control firstFocus)
 {
-    m_pictures.wait();
+    if (!dispatch([this] { m_pictures.wait(); }))
+        return;
     m_controls.setPictures(m_pictures);
     m_focus.startAt(firstFocus);
     HWND form = m_form->handle();

@@ -5,6 +5,7 @@
 
 #include "runtime/Errors.h"
 #include "runtime/win32/ControlIds.h"
+#include "runtime/win32/PictureDecoder.h"
 #include "runtime/win32/PictureLoader.h"
 #include "runtime/win32/Pictures.h"
 #include "runtime/win32/Win32Runtime.h"
@@ -455,6 +456,14 @@ void pictureChoice()
                "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown as far as its largest box" : " is none"),
                std::to_string(size.cx) + "x" + std::to_string(size.cy));
     }
+    std::string error = "no error";
+    try {
+        rt::win32::decodePictureResource(GetModuleHandleW(nullptr), L"NO_SUCH_PICTURE", SIZE{10, 10});
+    } catch (const rt::RuntimeError &e) {
+        error = e.what();
+    }
+    expect(error == "The picture cannot be loaded: it is missing from the executable",
+           "a picture missing from the executable is a RuntimeError", error);
 }
 
 } // namespace
