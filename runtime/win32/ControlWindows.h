@@ -37,12 +37,13 @@ public:
     std::optional<window::Control> control(HWND window) const;
     std::array<HWND, window::tabOrder.size()> inTabOrder() const;
 
-    // Shows the pictures from the next paint on.
+    // Shows the pictures from the next paint on; source(picture) gives each
+    // box's picture, nullptr for none.
     template <class Source> void setPictures(const Source &source)
     {
         for (std::size_t i = 0; i < window::layout.size(); ++i)
             if (m_pictureBoxes[i])
-                m_pictureBoxes[i]->setBitmap(source.bitmap(window::layout[i].picture));
+                m_pictureBoxes[i]->setPicture(source(window::layout[i].picture));
     }
 
 private:

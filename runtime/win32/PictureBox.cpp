@@ -2,8 +2,6 @@
 
 #include "ControlIds.h"
 
-#include <algorithm>
-
 namespace rt::win32 {
 
 ATOM PictureBox::registerClass(HINSTANCE instance)
@@ -26,9 +24,9 @@ HWND PictureBox::create(HINSTANCE instance, HWND container, const RECT &rect, in
                            instance, this);
 }
 
-void PictureBox::setBitmap(const Bitmap *bitmap)
+void PictureBox::setPicture(const ResourcePicture *picture)
 {
-    m_bitmap = bitmap;
+    m_picture = picture;
     if (m_handle)
         InvalidateRect(m_handle, nullptr, FALSE);
 }
@@ -76,15 +74,9 @@ void PictureBox::onPaint()
     RECT client{};
     GetClientRect(m_handle, &client);
     const int saved = SaveDC(dc);
-    if (m_bitmap) {
-        const int width = std::min<int>(client.right, m_bitmap->size().cx);
-        const int height = std::min<int>(client.bottom, m_bitmap->size().cy);
-        HDC source = CreateCompatibleDC(dc);
-        HGDIOBJ previous = SelectObject(source, m_bitmap->handle());
-        BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
-        SelectObject(source, previous);
-        DeleteDC(source);
-        ExcludeClipRect(dc, 0, 0, width, height);
+    if (m_picture) {
+        const SIZE painted = m_picture->paint(dc, SIZE{client.right, client.bottom});
+        ExcludeClipRect(dc, 0, 0, painted.cx, painted.cy);
     }
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     RestoreDC(dc, saved);

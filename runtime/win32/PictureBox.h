@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "ResourcePicture.h"
 
 #include <windows.h>
 
@@ -18,7 +18,7 @@ public:
     HWND create(HINSTANCE instance, HWND container, const RECT &rect, int id);
 
     // The picture shown from the next paint on; nullptr shows none.
-    void setBitmap(const Bitmap *bitmap);
+    void setPicture(const ResourcePicture *picture);
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -29,7 +29,7 @@ private:
     void onNcDestroy();
 
     HWND m_handle = nullptr;
-    const Bitmap *m_bitmap = nullptr;
+    const ResourcePicture *m_picture = nullptr;
 };
 
 } // namespace rt::win32

@@ -4,7 +4,7 @@
 
 namespace rt::win32 {
 
-// The executable's RCDATA resource that holds a picture; none for a box whose
+// The executable's bitmap resource that holds a picture; none for a box whose
 // row has no picture, which then shows the plain face.
 constexpr const wchar_t *pictureResource(window::Picture picture)
 {

@@ -59,7 +59,7 @@ int reportStartFailure(const std::exception &error)
 }
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
-    : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance, m_pixels),
+    : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance),
       m_controls(instance)
 {
     showError = [this](const std::wstring &message) {
@@ -76,6 +76,7 @@ Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
                    });
     m_form->create(m_instance, window::form.spec().caption, m_pixels.client);
     m_focus.attach(m_form->handle(), m_controls.inTabOrder());
+    m_controls.setPictures([this](window::Picture picture) { return m_pictures.find(picture); });
 }
 
 Win32Runtime::~Win32Runtime() = default;
@@ -103,14 +104,8 @@ win32::PixelLayout Win32Runtime::scaledLayout()
     return pixels;
 }
 
-// The pictures are there before the window first paints. A picture that
-// cannot be decoded is an error like any other: reported, and the window is
-// never shown.
 void Win32Runtime::show(Control firstFocus)
 {
-    if (!dispatch([this] { m_pictures.wait(); }))
-        return;
-    m_controls.setPictures(m_pictures);
     m_focus.startAt(firstFocus);
     HWND form = m_form->handle();
     ShowWindow(form, m_showCommand);

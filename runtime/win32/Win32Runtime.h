@@ -4,7 +4,7 @@
 #include "FocusChain.h"
 #include "FormSurface.h"
 #include "FormWindow.h"
-#include "PictureLoader.h"
+#include "PictureSet.h"
 #include "PixelLayout.h"
 #include "runtime/CommonRuntime.h"
 
@@ -71,8 +71,7 @@ private:
     HINSTANCE m_instance;
     int m_showCommand;
     win32::PixelLayout m_pixels;
-    // Next: the pictures decode while everything below is built.
-    win32::PictureLoader m_pictures;
+    win32::PictureSet m_pictures;
     std::optional<win32::FormSurface> m_surface;
     win32::FocusChain m_focus;
     win32::ControlWindows m_controls;

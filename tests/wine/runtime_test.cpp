@@ -5,8 +5,7 @@
 
 #include "runtime/Errors.h"
 #include "runtime/win32/ControlIds.h"
-#include "runtime/win32/PictureDecoder.h"
-#include "runtime/win32/PictureLoader.h"
+#include "runtime/win32/PictureSet.h"
 #include "runtime/win32/Pictures.h"
 #include "runtime/win32/Win32Runtime.h"
 
@@ -429,18 +428,10 @@ void startFailure()
            "status " + std::to_string(status) + ", " + std::to_string(texts.size()) + " texts");
 }
 
-// A picture box whose row has no picture shows none; the others show theirs,
-// decoded as far as the largest box showing them reaches.
+// A picture box whose row has no picture shows none; the others show theirs.
 void pictureChoice()
 {
-    rt::win32::PixelLayout boxes;
-    boxes.rects.fill(RECT{0, 0, 0, 0});
-    const RECT largest{5, 5, 5 + 37, 5 + 23};
-    for (std::size_t i = 0; i < window::layout.size(); ++i)
-        if (window::layout[i].kind == window::Kind::PictureBox)
-            boxes.rects[i] = window::layout[i].name == "pic1" || window::layout[i].name == "pic4" ? largest : RECT{0, 0, 9, 9};
-    rt::win32::PictureLoader loader(GetModuleHandleW(nullptr), boxes);
-    loader.wait();
+    const rt::win32::PictureSet pictures(GetModuleHandleW(nullptr));
     struct Case {
         window::Picture picture;
         const wchar_t *resource;
@@ -450,20 +441,62 @@ void pictureChoice()
                           Case{window::Picture::B, L"PICTURE_B", true}}) {
         const wchar_t *resource = rt::win32::pictureResource(c.picture);
         const bool sameResource = resource == c.resource || (resource && c.resource && std::wstring(resource) == c.resource);
-        const rt::win32::Bitmap *bitmap = loader.bitmap(c.picture);
-        const SIZE size = bitmap ? bitmap->size() : SIZE{0, 0};
-        expect(sameResource && (bitmap != nullptr) == c.shown && (!bitmap || (size.cx == 37 && size.cy == 23)),
-               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown as far as its largest box" : " is none"),
+        const rt::win32::ResourcePicture *picture = pictures.find(c.picture);
+        const SIZE size = picture ? picture->size() : SIZE{0, 0};
+        expect(sameResource && (picture != nullptr) == c.shown && (!picture || (size.cx > 0 && size.cy > 0)),
+               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown" : " is none"),
                std::to_string(size.cx) + "x" + std::to_string(size.cy));
     }
     std::string error = "no error";
     try {
-        rt::win32::decodePictureResource(GetModuleHandleW(nullptr), L"NO_SUCH_PICTURE", SIZE{10, 10});
+        rt::win32::ResourcePicture::load(GetModuleHandleW(nullptr), L"NO_SUCH_PICTURE");
     } catch (const rt::RuntimeError &e) {
         error = e.what();
     }
     expect(error == "The picture cannot be loaded: it is missing from the executable",
            "a picture missing from the executable is a RuntimeError", error);
+}
+
+// Within JPEG noise of a colour channel's value.
+bool close(int value, int wanted)
+{
+    return value >= wanted - 28 && value <= wanted + 28;
+}
+
+// A picture paints unscaled from the top-left corner, cut off at the area it
+// is given: inside, the colour its picture has there (picture A: white
+// ground, picture B: brown wall); outside, nothing.
+void picturePainting()
+{
+    const rt::win32::PictureSet pictures(GetModuleHandleW(nullptr));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 64, 64);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, target);
+    struct Case {
+        window::Picture picture;
+        const char *colour;
+        bool (*matches)(COLORREF);
+    };
+    const Case cases[] = {
+        {window::Picture::A, "white", [](COLORREF c) { return GetRValue(c) >= 235 && GetGValue(c) >= 235 && GetBValue(c) >= 235; }},
+        {window::Picture::B, "brown", [](COLORREF c) { return close(GetRValue(c), 170) && close(GetGValue(c), 100) && close(GetBValue(c), 45); }},
+    };
+    for (const Case &c : cases) {
+        RECT all{0, 0, 64, 64};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const SIZE painted = pictures.find(c.picture)->paint(dc, SIZE{20, 30});
+        const COLORREF inside = GetPixel(dc, 19, 29);
+        expect(painted.cx == 20 && painted.cy == 30 && c.matches(GetPixel(dc, 0, 0)) && c.matches(inside)
+                   && GetPixel(dc, 20, 0) == 0 && GetPixel(dc, 0, 30) == 0,
+               std::string("picture ") + std::to_string(int(c.picture)) + " paints its " + c.colour
+                   + " top-left corner, cut off at the area",
+               std::to_string(painted.cx) + "x" + std::to_string(painted.cy));
+    }
+    SelectObject(dc, previous);
+    DeleteObject(target);
+    DeleteDC(dc);
 }
 
 } // namespace
@@ -479,5 +512,6 @@ int wmain()
     creationFailures();
     startFailure();
     pictureChoice();
+    picturePainting();
     return failures == 0 ? 0 : 1;
 }
