@@ -65,6 +65,7 @@ private:
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<FrameExtents> m_frame;
+    double m_dotsPerInchY = 0; // the run's, as taken at start
 };
 
 } // namespace rt
