@@ -1,9 +1,9 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Start-up and memory of the Windows build under Wine against a bare Win32 window.
 
 coordboard.exe and the bare window (bench/baseline_win32.cpp: one STATIC
 label, the board's client size, the same flags and manifest) run in turn
-(A B A B ...) on the tests' private X session under a warm Wine. Each start is
+(A B A B ...) in the tests' private session (tests/session) under a warm Wine. Each start is
 timed from exec to the X map of its window; its peak resident memory is read
 after the first paint. The figures are the medians of the per-pair ratios.
 Figures are printed, never asserted: this is not a test.
@@ -21,7 +21,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SESSION = os.path.join(ROOT, "tests", "x11", "with-x-server")
+sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
+import session as starter  # noqa: E402
 
 # What the board should reach against the bare window; printed beside the figures.
 TARGET_STARTUP_RATIO = 1.15
@@ -105,24 +106,22 @@ def describe(values, unit, digits=1):
 
 def main(argv):
     a = parse_args(argv)
-    if not os.environ.get("COORDBOARD_WINE_BENCH_SESSION"):
-        if not a.no_build:
-            build(a)
-        env = dict(os.environ, COORDBOARD_WINE_BENCH_SESSION="1")
-        forwarded = [arg for arg in argv if arg != "--no-build"] + ["--no-build"]
-        return subprocess.run([SESSION, "--screen", "2560x1600", "--", sys.executable, os.path.abspath(__file__)]
-                              + forwarded, env=env).returncode
+    if not a.no_build:
+        build(a)
+    # A signal ends the run through SystemExit, which closes the session.
+    with starter.Session(screen="2560x1600") as session:
+        return measure(a, session)
 
+
+def measure(a, session):
     mapwatch = os.path.join(a.host_build_dir, "bench", "coordboard-mapwatch")
     program = os.path.abspath(a.program or os.path.join(a.build_dir, "coordboard.exe"))
     baseline = os.path.join(a.build_dir, "coordboard-baseline.exe")
-    env = dict(os.environ, WINEPREFIX=os.path.join(a.build_dir, "wineprefix"), WINEDEBUG="-all",
+    env = dict(session.env, WINEPREFIX=os.path.join(a.build_dir, "wineprefix"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=")
     started = time.monotonic()
     try:
         prepare_prefix(env, a.dpi)
-        if subprocess.run([mapwatch, "wait-wm", "5000"], env=env).returncode != 0:
-            raise RuntimeError("no window manager")
         runs = {"coordboard": [], "bare window": []}
         for round_ in range(a.warmup + a.pairs):
             # Alternated, and which one goes first alternates too.
