@@ -1,6 +1,7 @@
 // The Win32 runtime in-process: the error paths a black-box test of the real
-// program cannot reach (failing handlers, bad names, End during load) and the
-// twips conversions, checked against what the system itself reports.
+// program cannot reach (failing handlers, bad names, End during load, window
+// creations the system refuses, a missing picture), the twips conversions
+// checked against what the system itself reports, and the pictures.
 // Prints "ok ..." / "FAIL ..." lines; status 1 when anything failed.
 
 #include "runtime/Errors.h"
