@@ -27,10 +27,10 @@ void clear(VARIANT *variant)
     variant->vt = VT_EMPTY;
 }
 
-void setChild(VARIANT *variant, std::size_t label)
+void setChild(VARIANT *variant, std::size_t index)
 {
     variant->vt = VT_I4;
-    variant->lVal = static_cast<LONG>(label + 1);
+    variant->lVal = static_cast<LONG>(index + 1);
 }
 
 } // namespace
@@ -63,10 +63,61 @@ FormAccessible::Target FormAccessible::target(const VARIANT &child, std::size_t 
         return Target::Invalid;
     if (child.lVal == CHILDID_SELF)
         return Target::Self;
-    if (child.lVal < 1 || static_cast<std::size_t>(child.lVal) > labelCount)
+    if (child.lVal < 1)
         return Target::Invalid;
     label = static_cast<std::size_t>(child.lVal - 1);
-    return Target::Label;
+    if (label < labelCount)
+        return Target::Label;
+    return windowAt(label - labelCount) ? Target::Window : Target::Invalid;
+}
+
+// The form's child windows (buttons and picture boxes), topmost first.
+HWND FormAccessible::windowAt(std::size_t index) const
+{
+    HWND window = GetWindow(m_form, GW_CHILD);
+    for (; window && index > 0; --index)
+        window = GetWindow(window, GW_HWNDNEXT);
+    return window;
+}
+
+std::size_t FormAccessible::windowCount() const
+{
+    std::size_t count = 0;
+    for (HWND window = GetWindow(m_form, GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT))
+        ++count;
+    return count;
+}
+
+// The system's object for a child window, as oleacc (loaded by now) makes it.
+IAccessible *FormAccessible::windowObject(const VARIANT &child) const
+{
+    using FromWindow = HRESULT(WINAPI *)(HWND, DWORD, REFIID, void **);
+    static const auto fromWindow = reinterpret_cast<FromWindow>(
+        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+    std::size_t index = 0;
+    IAccessible *object = nullptr;
+    if (fromWindow && target(child, index) == Target::Window)
+        fromWindow(windowAt(index - labelCount), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IAccessible),
+                   reinterpret_cast<void **>(&object));
+    return object;
+}
+
+// Runs a call on the object that answers for a child: the system's object
+// for the client area itself, a child window's own object (as its
+// CHILDID_SELF) for a window.
+template <class Call> HRESULT FormAccessible::forward(const VARIANT &child, Call call) const
+{
+    if (child.vt == VT_I4 && child.lVal == CHILDID_SELF)
+        return call(m_standard, child);
+    IAccessible *object = windowObject(child);
+    if (!object)
+        return noSuchChild;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    const HRESULT result = call(object, self);
+    object->Release();
+    return result;
 }
 
 RECT FormAccessible::screenRect(std::size_t label) const
@@ -146,11 +197,11 @@ STDMETHODIMP FormAccessible::get_accChildCount(long *count)
         return E_POINTER;
     if (!m_standard)
         return disconnected();
-    *count = static_cast<long>(labelCount);
+    *count = static_cast<long>(labelCount + windowCount());
     return S_OK;
 }
 
-// Labels are simple elements: no object of their own.
+// Labels are simple elements: no object of their own; a window has its own.
 STDMETHODIMP FormAccessible::get_accChild(VARIANT child, IDispatch **dispatch)
 {
     if (!dispatch)
@@ -164,6 +215,12 @@ STDMETHODIMP FormAccessible::get_accChild(VARIANT child, IDispatch **dispatch)
         return S_FALSE;
     case Target::Self:
         return m_standard->get_accChild(child, dispatch);
+    case Target::Window:
+        if (IAccessible *object = windowObject(child)) {
+            *dispatch = object; // an IAccessible is an IDispatch; the reference goes to the caller
+            return S_OK;
+        }
+        break;
     case Target::Invalid:
         break;
     }
@@ -185,7 +242,8 @@ STDMETHODIMP FormAccessible::get_accName(VARIANT child, BSTR *name)
         return *name ? S_OK : E_OUTOFMEMORY;
     }
     case Target::Self:
-        return m_standard->get_accName(child, name);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accName(self, name); });
     case Target::Invalid:
         break;
     }
@@ -204,7 +262,8 @@ STDMETHODIMP FormAccessible::get_accValue(VARIANT child, BSTR *value)
     case Target::Label:
         return DISP_E_MEMBERNOTFOUND; // static text has a name, no value
     case Target::Self:
-        return m_standard->get_accValue(child, value);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accValue(self, value); });
     case Target::Invalid:
         break;
     }
@@ -223,7 +282,8 @@ STDMETHODIMP FormAccessible::get_accDescription(VARIANT child, BSTR *description
     case Target::Label:
         return S_FALSE;
     case Target::Self:
-        return m_standard->get_accDescription(child, description);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accDescription(self, description); });
     case Target::Invalid:
         break;
     }
@@ -244,7 +304,8 @@ STDMETHODIMP FormAccessible::get_accRole(VARIANT child, VARIANT *role)
         role->lVal = ROLE_SYSTEM_STATICTEXT;
         return S_OK;
     case Target::Self:
-        return m_standard->get_accRole(child, role);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accRole(self, role); });
     case Target::Invalid:
         break;
     }
@@ -265,7 +326,8 @@ STDMETHODIMP FormAccessible::get_accState(VARIANT child, VARIANT *state)
         state->lVal = STATE_SYSTEM_READONLY | (IsWindowVisible(m_form) ? 0 : STATE_SYSTEM_INVISIBLE);
         return S_OK;
     case Target::Self:
-        return m_standard->get_accState(child, state);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accState(self, state); });
     case Target::Invalid:
         break;
     }
@@ -304,7 +366,8 @@ STDMETHODIMP FormAccessible::get_accKeyboardShortcut(VARIANT child, BSTR *shortc
     case Target::Label:
         return S_FALSE;
     case Target::Self:
-        return m_standard->get_accKeyboardShortcut(child, shortcut);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accKeyboardShortcut(self, shortcut); });
     case Target::Invalid:
         break;
     }
@@ -338,7 +401,8 @@ STDMETHODIMP FormAccessible::get_accDefaultAction(VARIANT child, BSTR *action)
     case Target::Label:
         return S_FALSE;
     case Target::Self:
-        return m_standard->get_accDefaultAction(child, action);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accDefaultAction(self, action); });
     case Target::Invalid:
         break;
     }
@@ -354,7 +418,8 @@ STDMETHODIMP FormAccessible::accSelect(long flags, VARIANT child)
     case Target::Label:
         return S_FALSE;
     case Target::Self:
-        return m_standard->accSelect(flags, child);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->accSelect(flags, self); });
     case Target::Invalid:
         break;
     }
@@ -378,14 +443,15 @@ STDMETHODIMP FormAccessible::accLocation(long *left, long *top, long *width, lon
         return S_OK;
     }
     case Target::Self:
-        return m_standard->accLocation(left, top, width, height, child);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->accLocation(left, top, width, height, self); });
     case Target::Invalid:
         break;
     }
     return noSuchChild;
 }
 
-// Among the labels in table order; from the client area to its first or last label.
+// Through the children in their order: the labels, then the windows.
 STDMETHODIMP FormAccessible::accNavigate(long direction, VARIANT start, VARIANT *end)
 {
     if (!end)
@@ -393,21 +459,23 @@ STDMETHODIMP FormAccessible::accNavigate(long direction, VARIANT start, VARIANT 
     clear(end);
     if (!m_standard)
         return disconnected();
-    std::size_t label = 0;
-    switch (target(start, label)) {
+    const std::size_t count = labelCount + windowCount();
+    std::size_t index = 0;
+    switch (target(start, index)) {
     case Target::Self:
         if (direction == NAVDIR_FIRSTCHILD || direction == NAVDIR_LASTCHILD) {
-            setChild(end, direction == NAVDIR_FIRSTCHILD ? 0 : labelCount - 1);
+            setChild(end, direction == NAVDIR_FIRSTCHILD ? 0 : count - 1);
             return S_OK;
         }
         return m_standard->accNavigate(direction, start, end);
     case Target::Label:
-        if (direction == NAVDIR_NEXT && label + 1 < labelCount) {
-            setChild(end, label + 1);
+    case Target::Window:
+        if (direction == NAVDIR_NEXT && index + 1 < count) {
+            setChild(end, index + 1);
             return S_OK;
         }
-        if (direction == NAVDIR_PREVIOUS && label > 0) {
-            setChild(end, label - 1);
+        if (direction == NAVDIR_PREVIOUS && index > 0) {
+            setChild(end, index - 1);
             return S_OK;
         }
         return S_FALSE;
@@ -448,7 +516,8 @@ STDMETHODIMP FormAccessible::accDoDefaultAction(VARIANT child)
     case Target::Label:
         return DISP_E_MEMBERNOTFOUND;
     case Target::Self:
-        return m_standard->accDoDefaultAction(child);
+    case Target::Window:
+        return forward(child, [&](IAccessible *object, VARIANT self) { return object->accDoDefaultAction(self); });
     case Target::Invalid:
         break;
     }

@@ -9,9 +9,10 @@ namespace rt::win32 {
 
 // The form's client area as assistive technology sees it: the labels are no
 // windows, so this object gives each label text as a child (IDs 1, 2, ... in
-// table order: static text, its text as the name, its place on the screen).
-// Everything about the client area itself comes from the system's standard
-// object. The form answers WM_GETOBJECT with it and announces every caption
+// table order: static text, its text as the name, its place on the screen),
+// followed by the child windows, topmost first, each with its own object as
+// the system makes it. Everything about the client area itself comes from
+// the system's standard object. The form answers WM_GETOBJECT with it and announces every caption
 // change with EVENT_OBJECT_NAMECHANGE.
 class FormAccessible final : public IAccessible {
 public:
@@ -60,8 +61,13 @@ private:
     ~FormAccessible();
 
     // What a child ID names: the client area itself, a label, or nothing.
-    enum class Target { Self, Label, Invalid };
-    Target target(const VARIANT &child, std::size_t &label) const;
+    enum class Target { Self, Label, Window, Invalid };
+    // What a child ID names; index: its place among the children, from 0.
+    Target target(const VARIANT &child, std::size_t &index) const;
+    HWND windowAt(std::size_t index) const;
+    std::size_t windowCount() const;
+    IAccessible *windowObject(const VARIANT &child) const;
+    template <class Call> HRESULT forward(const VARIANT &child, Call call) const;
     RECT screenRect(std::size_t label) const;
 
     LONG m_references = 1;

@@ -277,6 +277,7 @@ struct AccessibleChild {
     long role = 0;
     std::string name;
     RECT location{};
+    HWND window = nullptr; // a child with an object of its own: that object's window
 };
 
 // The children of the form's client area as a screen reader finds them.
@@ -309,6 +310,15 @@ std::vector<AccessibleChild> accessibleChildren(const Target &target, std::strin
         long left = 0, top = 0, width = 0, height = 0;
         if (SUCCEEDED(client->accLocation(&left, &top, &width, &height, child)))
             c.location = RECT{left, top, left + width, top + height};
+        IDispatch *object = nullptr;
+        if (client->get_accChild(child, &object) == S_OK && object) {
+            IAccessible *accessible = nullptr;
+            if (SUCCEEDED(object->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void **>(&accessible)))) {
+                WindowFromAccessibleObject(accessible, &c.window);
+                accessible->Release();
+            }
+            object->Release();
+        }
         children.push_back(c);
     }
     client->Release();
@@ -319,7 +329,7 @@ std::vector<AccessibleChild> accessibleChildren(const Target &target, std::strin
 // the reader does not find at its rectangle is missing.
 struct Labels {
     std::map<std::string_view, AccessibleChild> byName;
-    std::size_t children = 0;
+    std::vector<AccessibleChild> children;
     std::string problem;
 
     std::string text(std::string_view label) const
@@ -333,7 +343,7 @@ Labels readLabels(const Target &target, const Expectations &e)
 {
     Labels labels;
     const std::vector<AccessibleChild> children = accessibleChildren(target, labels.problem);
-    labels.children = children.size();
+    labels.children = children;
     for (const window::ControlSpec &row : window::layout) {
         if (row.kind != Kind::Label)
             continue;
@@ -351,14 +361,32 @@ std::size_t labelCount()
                                      [](const window::ControlSpec &row) { return row.kind == Kind::Label; }));
 }
 
+// After the labels, the form's child windows in stacking order, each as an
+// object of its own that belongs to that window.
+void checkAccessibleWindows(const Target &target, const Labels &labels, const std::string &when)
+{
+    std::vector<HWND> windows;
+    for (HWND w = GetWindow(target.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        windows.push_back(w);
+    const bool counted = labels.problem.empty() && labels.children.size() == labelCount() + windows.size();
+    expect(counted, "the form's accessible object has one child per label, then one per child window " + when,
+           labels.problem.empty() ? std::to_string(labels.children.size()) + " children" : labels.problem);
+    if (!counted)
+        return;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const AccessibleChild &c = labels.children[labelCount() + i];
+        expect(c.window == windows[i],
+               "accessible child " + std::to_string(c.id) + " is the window " + nameOf(target, windows[i]) + " " + when,
+               "its object belongs to " + nameOf(target, c.window));
+    }
+}
+
 // Every label a screen reader can find at its place, with its text; every
 // button's text from its window.
 void checkTexts(const Target &target, const Expectations &e, const std::string &when)
 {
     const Labels labels = readLabels(target, e);
-    expect(labels.problem.empty() && labels.children == labelCount(),
-           "the form's accessible object has one child per label " + when,
-           labels.problem.empty() ? std::to_string(labels.children) + " children" : labels.problem);
+    checkAccessibleWindows(target, labels, when);
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const window::ControlSpec &row = window::layout[i];
         if (row.kind == Kind::Label)
