@@ -14,7 +14,7 @@ constexpr int controlId(window::Control control)
     return firstControlId + static_cast<int>(control.index);
 }
 
-// The window class of the form, for a precise FindWindow.
+// The window classes, for a precise FindWindow.
 inline constexpr wchar_t formClassName[] = L"CoordboardForm";
 inline constexpr wchar_t pictureClassName[] = L"CoordboardPictureBox";
 

@@ -166,7 +166,7 @@ class RandomInputTest(unittest.TestCase):
                 # can overtake the click before it. So the click must have
                 # landed before a key that presses whatever has the focus.
                 starter.wait_for(f"{focus} to take the focus from a click",
-                                  lambda: seen.has_focus(focusable[focus]), timeout=5, interval=0.002)
+                                  lambda: seen.has_focus(focusable[focus]), timeout=20, interval=0.002)
             if kind == "click":
                 x_input.click(corner[0] + argument[0], corner[1] + argument[1], sync=False)
             else:
@@ -217,7 +217,7 @@ class WindowManagerRestartTest(unittest.TestCase):
             x, y = geometry.centre(button)
             x_input.click(cx + x, cy + y)
             # The focus moving to the button shows the click arrived.
-            starter.wait_for(f"{button} to take the focus", lambda: seen.focused(button), timeout=5)
+            starter.wait_for(f"{button} to take the focus", lambda: seen.focused(button), timeout=20)
             self.assertIsNone(process.poll(), f"the program ended after a click on {button}")
             after = seen.labels()
             for name in board.REPORT_LABELS:

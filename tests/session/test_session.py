@@ -11,6 +11,7 @@ import re
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -81,25 +82,19 @@ class SessionTest(unittest.TestCase):
         ours = {int(pid) for pid, _ in self.children(where)} | {int(self.noted("runner", where))}
         if display:
             # Another server (of this test or of anyone's) may have taken the
-            # number since: its lock then names that server, not ours. One
-            # that is starting or ending may hold the socket without the lock
-            # for a moment.
+            # number since, our processes being gone: its lock then names that
+            # server, and its socket answers. Left behind is a lock naming one
+            # of ours or a socket nobody answers on.
             number = display.lstrip(":")
-
-            def owner():
-                try:
-                    return int(Path(f"/tmp/.X{number}-lock").read_text().strip())
-                except (OSError, ValueError):
-                    return None
-
-            def settled():
-                return owner() is not None or not os.path.exists(f"/tmp/.X11-unix/X{number}")
-
             try:
-                session.wait_for(f"the socket of {display} to go", settled, 2)
-            except session.Timeout:
-                self.fail(f"the socket of {display} is still there, with no server's lock")
-            self.assertNotIn(owner(), ours, f"the lock of {display} is still there")
+                owner = int(Path(f"/tmp/.X{number}-lock").read_text().strip())
+            except (OSError, ValueError):
+                owner = None
+            self.assertNotIn(owner, ours, f"the lock of {display} is still there")
+            path = f"/tmp/.X11-unix/X{number}"
+            if os.path.exists(path):
+                with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                    self.assertEqual(probe.connect_ex(path), 0, f"the socket of {display} is still there")
         for pid, name in self.children(where):
             self.assertTrue(session.gone(int(pid)), f"{name} ({pid}) still runs")
         self.assertFalse(os.path.exists(self.noted("runtime", where)), "XDG_RUNTIME_DIR is still there")

@@ -1,6 +1,7 @@
 // Black-box checks of the running coordboard.exe from a second process in the
-// same Wine prefix: finds the window, reads its children as the system sees
-// them and drives it the way a user or a screen reader would.
+// same Wine prefix: finds the window, reads its child windows as the system
+// sees them and its label texts as a screen reader does (the form's
+// accessible object), and drives it the way a user would.
 //
 //   inspector check      every check below; "ok ..." / "FAIL ..." lines, and
 //                        "pixel <colour> <x> <y>" lines for a screenshot test
@@ -8,13 +9,17 @@
 //   inspector close      WM_CLOSE to the window
 //   inspector alt-f4     Alt+F4 through the keyboard
 //
-// Expected positions come from the layout table; expected numbers come from
-// what this process itself asks the system, never from constants.
+// Expected positions and the tab order come from the layout table; expected
+// numbers come from what this process itself asks the system, never from
+// constants, written as the program's shared code writes numbers.
 
+#include "runtime/Arithmetic.h"
+#include "runtime/Twips.h"
 #include "runtime/win32/ControlIds.h"
 #include "window/Layout.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,18 +71,9 @@ void expectEqual(const std::string &got, const std::string &wanted, const std::s
     expect(got == wanted, what, "got \"" + got + "\", expected \"" + wanted + "\"");
 }
 
-// The number text the program writes: plain digits for whole values, else
-// the shortest round-trip decimal.
-std::string numberText(float value)
-{
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-    return std::string(buffer.data(), result.ptr);
-}
-
 int toPixels(int twips, float perPixel)
 {
-    return int(std::nearbyint(double(twips) / double(perPixel)));
+    return rt::toPixels(rt::Twips(float(twips)), perPixel);
 }
 
 std::string name(Control control)
@@ -131,15 +129,10 @@ std::wstring textOf(HWND window)
     return std::wstring(buffer.data(), std::size_t(length));
 }
 
-std::string label(const Target &target, std::string_view labelName)
+std::string buttonText(const Target &target, Control control)
 {
-    HWND window = child(target, *window::find(labelName));
+    HWND window = child(target, control);
     return window ? utf8(textOf(window)) : "<missing>";
-}
-
-void setText(HWND window, const wchar_t *text)
-{
-    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
 HWND focusOf(const Target &target)
@@ -154,7 +147,8 @@ std::string nameOf(const Target &target, HWND window)
     if (window && window == target.form)
         return "the form";
     for (std::size_t i = 0; i < window::layout.size(); ++i)
-        if (window::layout[i].kind != Kind::Line && window && child(target, Control{i}) == window)
+        if (window::layout[i].kind != Kind::Line && window::layout[i].kind != Kind::Label && window
+            && child(target, Control{i}) == window)
             return name(Control{i});
     return window ? "a window not in the layout" : "nothing";
 }
@@ -189,13 +183,26 @@ void press(const std::vector<WORD> &keys)
         key(*k, true);
 }
 
+// Pumps this thread's messages meanwhile: out-of-context event hooks are
+// called from them.
+void pump()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 template <class Condition> bool waitFor(Condition condition, int milliseconds = 3000)
 {
     for (int waited = 0; waited < milliseconds; waited += 10) {
+        pump();
         if (condition())
             return true;
-        Sleep(10);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+    pump();
     return condition();
 }
 
@@ -237,10 +244,10 @@ Expectations expectations()
         {"m6", "Left= 8640"},
         {"m7", "Top= 3240"},
         {"m8", "Left= 12480"},
-        {"m30", "twipsperpixelx= " + numberText(e.perPixelX)},
-        {"m31", "twipsperpixely= " + numberText(e.perPixelY)},
-        {"m10", "Высота заголовка: " + numberText(float(double(smallest.cy) * e.perPixelY))},
-        {"m11", "ширина рамки?: " + numberText(float(double(smallest.cx) * e.perPixelX))},
+        {"m30", "twipsperpixelx= " + rt::numberText(e.perPixelX)},
+        {"m31", "twipsperpixely= " + rt::numberText(e.perPixelY)},
+        {"m10", "Высота заголовка: " + rt::numberText(float(double(smallest.cy) * e.perPixelY))},
+        {"m11", "ширина рамки?: " + rt::numberText(float(double(smallest.cx) * e.perPixelX))},
         {"m40", "высота " + height + " x ширина" + width},
     };
     return e;
@@ -254,36 +261,189 @@ std::string expectedText(const Expectations &e, const window::ControlSpec &row)
     return std::string(row.caption);
 }
 
-void checkTexts(const Target &target, const Expectations &e, const std::string &when)
+// Where the layout puts a label on the screen: the form's client origin plus
+// the label's rectangle, converted in this process.
+RECT expectedScreenRect(const Target &target, const Expectations &e, const window::Rect &rect)
 {
-    for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        const window::ControlSpec &row = window::layout[i];
-        if (row.kind == Kind::Label || row.kind == Kind::Button)
-            expectEqual(label(target, row.name), expectedText(e, row), name(Control{i}) + " text " + when);
+    POINT origin{0, 0};
+    ClientToScreen(target.form, &origin);
+    const int left = origin.x + toPixels(rect.left, e.perPixelX);
+    const int top = origin.y + toPixels(rect.top, e.perPixelY);
+    return RECT{left, top, left + toPixels(rect.width, e.perPixelX), top + toPixels(rect.height, e.perPixelY)};
+}
+
+struct AccessibleChild {
+    long id = 0;
+    long role = 0;
+    std::string name;
+    RECT location{};
+    HWND window = nullptr; // a child with an object of its own: that object's window
+};
+
+// The children of the form's client area as a screen reader finds them.
+std::vector<AccessibleChild> accessibleChildren(const Target &target, std::string &problem)
+{
+    IAccessible *client = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(target.form, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                                     reinterpret_cast<void **>(&client));
+    if (FAILED(found) || !client) {
+        problem = "no accessible object for the form's client area (" + std::to_string(long(found)) + ")";
+        return {};
+    }
+    std::vector<AccessibleChild> children;
+    long count = 0;
+    client->get_accChildCount(&count);
+    for (long id = 1; id <= count; ++id) {
+        AccessibleChild c;
+        c.id = id;
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = id;
+        BSTR name = nullptr;
+        if (client->get_accName(child, &name) == S_OK && name) {
+            c.name = utf8(std::wstring(name, SysStringLen(name)));
+            SysFreeString(name);
+        }
+        VARIANT role{};
+        if (SUCCEEDED(client->get_accRole(child, &role)) && role.vt == VT_I4)
+            c.role = role.lVal;
+        long left = 0, top = 0, width = 0, height = 0;
+        if (SUCCEEDED(client->accLocation(&left, &top, &width, &height, child)))
+            c.location = RECT{left, top, left + width, top + height};
+        IDispatch *object = nullptr;
+        if (client->get_accChild(child, &object) == S_OK && object) {
+            IAccessible *accessible = nullptr;
+            if (SUCCEEDED(object->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void **>(&accessible)))) {
+                WindowFromAccessibleObject(accessible, &c.window);
+                accessible->Release();
+            }
+            object->Release();
+        }
+        children.push_back(c);
+    }
+    client->Release();
+    return children;
+}
+
+// The labels as accessible children, told apart by where they lie; a label
+// the reader does not find at its rectangle is missing.
+struct Labels {
+    std::map<std::string_view, AccessibleChild> byName;
+    std::vector<AccessibleChild> children;
+    std::string problem;
+
+    std::string text(std::string_view label) const
+    {
+        const auto found = byName.find(label);
+        return found == byName.end() ? "<not found by a screen reader>" : found->second.name;
+    }
+};
+
+Labels readLabels(const Target &target, const Expectations &e)
+{
+    Labels labels;
+    const std::vector<AccessibleChild> children = accessibleChildren(target, labels.problem);
+    labels.children = children;
+    for (const window::ControlSpec &row : window::layout) {
+        if (row.kind != Kind::Label)
+            continue;
+        const RECT wanted = expectedScreenRect(target, e, row.rect);
+        for (const AccessibleChild &c : children)
+            if (EqualRect(&c.location, &wanted) && c.role == ROLE_SYSTEM_STATICTEXT)
+                labels.byName.emplace(row.name, c);
+    }
+    return labels;
+}
+
+std::size_t labelCount()
+{
+    return std::size_t(std::count_if(window::layout.begin(), window::layout.end(),
+                                     [](const window::ControlSpec &row) { return row.kind == Kind::Label; }));
+}
+
+// After the labels, the form's child windows in stacking order, each as an
+// object of its own that belongs to that window.
+void checkAccessibleWindows(const Target &target, const Labels &labels, const std::string &when)
+{
+    std::vector<HWND> windows;
+    for (HWND w = GetWindow(target.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        windows.push_back(w);
+    const bool counted = labels.problem.empty() && labels.children.size() == labelCount() + windows.size();
+    expect(counted, "the form's accessible object has one child per label, then one per child window " + when,
+           labels.problem.empty() ? std::to_string(labels.children.size()) + " children" : labels.problem);
+    if (!counted)
+        return;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const AccessibleChild &c = labels.children[labelCount() + i];
+        expect(c.window == windows[i],
+               "accessible child " + std::to_string(c.id) + " is the window " + nameOf(target, windows[i]) + " " + when,
+               "its object belongs to " + nameOf(target, c.window));
     }
 }
 
-// Every label's text, in the font the system gives dialogs, fits its rectangle.
-void checkTextsFit(const Target &target)
+// Every label a screen reader can find at its place, with its text; every
+// button's text from its window.
+void checkTexts(const Target &target, const Expectations &e, const std::string &when)
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, font);
+    const Labels labels = readLabels(target, e);
+    checkAccessibleWindows(target, labels, when);
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        if (window::layout[i].kind != Kind::Label)
-            continue;
-        HWND window = child(target, Control{i});
-        RECT box{};
-        GetClientRect(window, &box);
+        const window::ControlSpec &row = window::layout[i];
+        if (row.kind == Kind::Label)
+            expectEqual(labels.text(row.name), expectedText(e, row),
+                        name(Control{i}) + " text (static text at its rectangle) " + when);
+        else if (row.kind == Kind::Button)
+            expectEqual(buttonText(target, Control{i}), expectedText(e, row), name(Control{i}) + " text " + when);
+    }
+}
+
+bool isReport(const Expectations &e, std::string_view labelName)
+{
+    return std::any_of(e.reports.begin(), e.reports.end(), [&](const auto &r) { return r.first == labelName; });
+}
+
+// Every label's text fits its rectangle in Tahoma 7 pt at this DPI (a font
+// every Windows has), every report text on one line. Also writes where each
+// report label lies on the screen and how tall its one line is, for the
+// screenshot test to find the program's ink within it.
+void checkTextsFit(const Target &target, const Expectations &e)
+{
+    HDC dc = GetDC(nullptr);
+    const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    HFONT font = CreateFontW(-MulDiv(7, dpiY, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    expectEqual(utf8(face), "Tahoma", "the system has Tahoma");
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const Labels labels = readLabels(target, e);
+    for (const auto &[labelName, child] : labels.byName) {
+        const RECT box{0, 0, child.location.right - child.location.left, child.location.bottom - child.location.top};
+        const std::wstring text = [&] {
+            std::wstring wide(child.name.size(), L'\0');
+            wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, child.name.data(), int(child.name.size()),
+                                                        wide.data(), int(wide.size()))));
+            return wide;
+        }();
         RECT needed = box;
-        const std::wstring text = textOf(window);
         DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        expect(needed.right <= box.right && needed.bottom <= box.bottom, name(Control{i}) + " text fits its label",
+        const std::string what = std::string(labelName);
+        expect(needed.right <= box.right && needed.bottom <= box.bottom, what + " text fits its label",
                "needs " + std::to_string(needed.right) + "x" + std::to_string(needed.bottom) + ", has "
                    + std::to_string(box.right) + "x" + std::to_string(box.bottom));
+        if (!isReport(e, labelName))
+            continue;
+        RECT oneLine = box;
+        DrawTextW(dc, text.c_str(), int(text.size()), &oneLine, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        expect(oneLine.right <= box.right && oneLine.bottom <= box.bottom, what + " text fits its label on one line",
+               "\"" + child.name + "\" needs " + std::to_string(oneLine.right) + "x"
+                   + std::to_string(oneLine.bottom) + ", has " + std::to_string(box.right) + "x"
+                   + std::to_string(box.bottom));
+        line("ink " + what + " " + std::to_string(child.location.left) + " " + std::to_string(child.location.top)
+             + " " + std::to_string(box.right) + " " + std::to_string(box.bottom) + " "
+             + std::to_string(metrics.tmHeight));
     }
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
@@ -315,7 +475,7 @@ void checkGeometry(const Target &target, const Expectations &e)
 
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const window::ControlSpec &row = window::layout[i];
-        if (row.kind == Kind::Form || row.kind == Kind::Line)
+        if (!row.takesFocus())
             continue;
         HWND window = child(target, Control{i});
         if (!window) {
@@ -336,12 +496,13 @@ void checkGeometry(const Target &target, const Expectations &e)
     }
 }
 
-// Buttons and picture boxes stack in table order, all above every label.
+// Only buttons and picture boxes are windows (labels and lines are painted
+// on the form), stacked in table order.
 void checkStacking(const Target &target)
 {
     std::vector<std::string> wanted;
     for (const window::ControlSpec &row : window::layout)
-        if (row.container == window::formName && row.kind != Kind::Line)
+        if (row.container == window::formName && row.takesFocus())
             wanted.emplace_back(row.name);
     std::vector<std::string> got;
     for (HWND w = GetWindow(target.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
@@ -355,22 +516,9 @@ void checkStacking(const Target &target)
     expectEqual(join(got), join(wanted), "stacking order of the form's children, topmost first");
 }
 
-std::vector<Control> tabOrder()
-{
-    std::vector<std::pair<int, Control>> order;
-    for (std::size_t i = 0; i < window::layout.size(); ++i)
-        if (window::layout[i].takesFocus())
-            order.emplace_back(window::layout[i].tabIndex, Control{i});
-    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<Control> controls;
-    for (const auto &entry : order)
-        controls.push_back(entry.second);
-    return controls;
-}
-
 void checkFocus(const Target &target)
 {
-    const std::vector<Control> order = tabOrder();
+    const auto &order = window::tabOrder;
     expectEqual(nameOf(target, focusOf(target)), name(order.front()), "focus at start");
     if (!bringToFront(target)) {
         expect(false, "the window comes to the front for keyboard input");
@@ -394,20 +542,37 @@ void checkFocus(const Target &target)
     }
 }
 
-// Proves a handler ran: the labels it writes are spoilt first.
+// The form announces each caption it sets (EVENT_OBJECT_NAMECHANGE on its
+// client area, the label's child ID), as screen readers expect: that proves
+// a handler ran even where it writes the text the label already shows.
+struct Announcements {
+    static inline HWND form = nullptr;
+    static inline std::set<long> children;
+
+    static void CALLBACK hook(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+    {
+        if (window == form && object == OBJID_CLIENT)
+            children.insert(child);
+    }
+};
+
 void checkButton(const Target &target, const Expectations &e, std::string_view button,
-                 const std::vector<std::string_view> &labels, const std::function<void()> &click,
+                 const std::vector<std::string_view> &labelNames, const std::function<void()> &click,
                  const std::string &how)
 {
-    for (std::string_view l : labels)
-        setText(child(target, *window::find(l)), L"?");
+    const Labels before = readLabels(target, e);
+    Announcements::children.clear();
     click();
-    for (std::string_view l : labels) {
-        const window::ControlSpec &row = window::find(l)->spec();
-        HWND window = child(target, *window::find(l));
-        waitFor([&] { return textOf(window) != L"?"; });
-        expectEqual(label(target, l), expectedText(e, row), std::string(l) + " after " + how + " " + std::string(button));
+    for (std::string_view l : labelNames) {
+        const auto found = before.byName.find(l);
+        const long id = found == before.byName.end() ? -1 : found->second.id;
+        expect(waitFor([&] { return Announcements::children.count(id) > 0; }),
+               std::string(l) + " announced as changed after " + how + " " + std::string(button));
     }
+    const Labels after = readLabels(target, e);
+    for (std::string_view l : labelNames)
+        expectEqual(after.text(l), expectedText(e, window::find(l)->spec()),
+                    std::string(l) + " after " + how + " " + std::string(button));
 }
 
 struct ReportButton {
@@ -437,7 +602,6 @@ void checkKeyboardClicks(const Target &target, const Expectations &e)
 {
     const ReportButton &button = reportButtons.front();
     HWND window = child(target, *window::find(button.name));
-    const std::vector<Control> order = tabOrder();
     for (const auto &[keyName, virtualKey] : {std::pair{"Space on", WORD(VK_SPACE)}, std::pair{"Enter on", WORD(VK_RETURN)}}) {
         while (focusOf(target) != window && bringToFront(target)) {
             HWND before = focusOf(target);
@@ -453,14 +617,20 @@ int check()
 {
     const Target target = waitForForm();
     const Expectations e = expectations();
+    Announcements::form = target.form;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                         Announcements::hook, target.process, 0, WINEVENT_OUTOFCONTEXT);
+    expect(hook != nullptr, "an event hook on the program");
     checkTexts(target, e, "at start");
-    checkTextsFit(target);
+    checkTextsFit(target, e);
     checkGeometry(target, e);
     checkStacking(target);
     checkFocus(target);
     checkButtons(target, e);
     checkKeyboardClicks(target, e);
     checkTexts(target, e, "after the clicks");
+    if (hook)
+        UnhookWinEvent(hook);
 
     // For the screenshot test: picture pixels at known places of the two
     // pictures (picture A: white ground, a blue tail near x 244; picture B:
@@ -487,6 +657,7 @@ int wmain(int argc, wchar_t *argv[])
 {
     // Same pixels as the program sees: no scaling of this process either.
     SetProcessDPIAware();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"check")
         return check();

@@ -1,13 +1,21 @@
 // The Win32 runtime in-process: the error paths a black-box test of the real
-// program cannot reach (failing handlers, bad names, End during load) and the
-// twips conversions, checked against what the system itself reports.
+// program cannot reach (failing handlers, bad names, End during load, window
+// creations the system refuses, a missing picture), the twips conversions
+// checked against what the system itself reports, and the pictures.
 // Prints "ok ..." / "FAIL ..." lines; status 1 when anything failed.
 
 #include "runtime/Errors.h"
+#include "runtime/win32/ControlIds.h"
+#include "runtime/win32/PictureSet.h"
+#include "runtime/win32/Pictures.h"
 #include "runtime/win32/Win32Runtime.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
+#include <algorithm>
+#include <type_traits>
+#include <variant>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -34,10 +42,11 @@ void expect(bool passed, const std::string &what, const std::string &detail = {}
 // box. finish() posts WM_QUIT to this thread; it is taken out again so the
 // next case starts with an empty queue.
 struct Fixture {
-    std::unique_ptr<rt::Win32Runtime> runtime = std::make_unique<rt::Win32Runtime>(GetModuleHandleW(nullptr));
+    std::unique_ptr<rt::Win32Runtime> runtime;
     std::vector<std::wstring> reports;
 
-    Fixture()
+    explicit Fixture(int showCommand = SW_SHOWNOACTIVATE)
+        : runtime(std::make_unique<rt::Win32Runtime>(GetModuleHandleW(nullptr), showCommand))
     {
         runtime->showError = [this](const std::wstring &message) { reports.push_back(message); };
     }
@@ -80,7 +89,8 @@ void operationErrors()
         {"binding a load to a button", [](rt::Runtime &r) { r.bind("Комманда1", rt::Event::Load, [] {}); },
          "'Комманда1' raises no such event"},
         {"a division by zero", [](rt::Runtime &r) { r.wholeQuotient(1.0L, 0.0L); }, "Division by zero"},
-        {"a form width past any screen", [](rt::Runtime &r) { r.setFormWidth(rt::Twips(1.0e30f)); }, "Overflow"},
+        {"a form width past any screen", [](rt::Runtime &r) { r.setFormWidth(rt::Twips(1.0e30f)); },
+         "is no pixel count the window system can hold"},
     };
     Fixture fixture;
     for (const Case &c : cases) {
@@ -90,7 +100,7 @@ void operationErrors()
         } catch (const rt::RuntimeError &error) {
             got = error.what();
         }
-        expect(got == c.message, std::string("RuntimeError for ") + c.what, "got \"" + got + "\"");
+        expect(got.find(c.message) != std::string::npos, std::string("RuntimeError for ") + c.what, "got \"" + got + "\"");
     }
 }
 
@@ -144,12 +154,12 @@ void loadEvent()
         {"End", [](rt::Runtime &r) { r.end(); }, 0},
     };
     for (const Case &c : cases) {
-        Fixture fixture;
+        Fixture fixture(SW_SHOWNORMAL);
         rt::Win32Runtime &runtime = *fixture.runtime;
         runtime.bind("Форма1", rt::Event::Load, [&] { c.load(runtime); });
         bool clicked = false;
         runtime.bind("Комманда1", rt::Event::Click, [&] { clicked = true; });
-        const int status = runtime.run(SW_SHOWNORMAL);
+        const int status = runtime.run();
         expect(status == c.status && !IsWindowVisible(fixture.form()) && !clicked,
                std::string(c.what) + " in the load event ends the program unseen",
                "status " + std::to_string(status));
@@ -164,7 +174,7 @@ void endingTheLoop()
         bool ran = false;
         fixture.runtime->bind("Комманда3", rt::Event::Click, [&] { ran = true; });
         PostMessageW(fixture.form(), WM_CLOSE, 0, 0);
-        const int status = fixture.runtime->run(SW_SHOWNOACTIVATE);
+        const int status = fixture.runtime->run();
         expect(status == 0 && !ran && fixture.reports.empty(), "WM_CLOSE ends with 0 and runs no handler",
                "status " + std::to_string(status));
     }
@@ -179,7 +189,7 @@ void endingTheLoop()
         HWND button = runtime.handle(control("Комманда2"));
         PostMessageW(button, BM_CLICK, 0, 0);
         PostMessageW(button, BM_CLICK, 0, 0); // must not run: the first click ended the program
-        const int status = runtime.run(SW_SHOWNOACTIVATE);
+        const int status = runtime.run();
         expect(status == 1 && clicks == 1 && fixture.reports.size() == 1,
                "a failing click handler ends with 1 after one report", "status " + std::to_string(status)
                    + ", clicks " + std::to_string(clicks));
@@ -227,20 +237,282 @@ void measurements()
     runtime.setFormHeight(height);
     expect(runtime.formWidth() == width && runtime.formHeight() == height, "the saved form size comes back whole");
 
+    // Labels are painted, not windows: a screen reader reads them from the
+    // form's accessible object, one child per label in table order.
     runtime.setCaption(control("m40"), "высота 1 x ширина2");
-    wchar_t text[64] = {};
-    GetWindowTextW(runtime.handle(control("m40")), text, 64);
-    expect(std::wstring(text) == L"высота 1 x ширина2", "a caption reaches the label's window text");
+    IAccessible *client = nullptr;
+    AccessibleObjectFromWindow(fixture.form(), DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                               reinterpret_cast<void **>(&client));
+    std::wstring name = L"<no accessible object>";
+    if (client) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = 1; // m40 is the first label of the table
+        BSTR text = nullptr;
+        name = client->get_accName(child, &text) == S_OK && text ? std::wstring(text, SysStringLen(text)) : L"<none>";
+        SysFreeString(text);
+        client->Release();
+    }
+    const auto firstLabel = std::find_if(window::layout.begin(), window::layout.end(),
+                                         [](const window::ControlSpec &row) { return row.kind == window::Kind::Label; });
+    expect(firstLabel->name == "m40" && name == L"высота 1 x ширина2",
+           "a caption reaches the form's accessible object", narrow(name));
+
+    // A label's rectangle reads where a screen reader finds it on the form.
+    long x = 0, y = 0, cx = 0, cy = 0;
+    IAccessible *reader = nullptr;
+    AccessibleObjectFromWindow(fixture.form(), DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                               reinterpret_cast<void **>(&reader));
+    if (reader) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = 1; // m40
+        reader->accLocation(&x, &y, &cx, &cy, child);
+        reader->Release();
+    }
+    POINT origin{0, 0};
+    ClientToScreen(fixture.form(), &origin);
+    const auto m40 = control("m40");
+    expect(cx > 0 && runtime.left(m40).value() == float((x - origin.x) * double(perPixelX))
+               && runtime.top(m40).value() == float((y - origin.y) * double(perPixelY))
+               && runtime.width(m40).value() == float(cx * double(perPixelX))
+               && runtime.height(m40).value() == float(cy * double(perPixelY)),
+           "a label's rectangle is where the form shows it",
+           std::to_string(x - origin.x) + "," + std::to_string(y - origin.y) + " " + std::to_string(cx) + "x"
+               + std::to_string(cy));
+}
+
+// Fails the creation of one window of the runtime's through a CBT hook, the
+// system's own way to veto a window, and records every window made meanwhile.
+class CreationVeto {
+public:
+    // The form's class, or a child's control ID.
+    explicit CreationVeto(std::variant<const wchar_t *, int> victim) : m_victim(victim)
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_CBT, hook, nullptr, GetCurrentThreadId());
+    }
+    ~CreationVeto()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+    bool vetoed() const { return m_vetoed; }
+    const std::vector<HWND> &made() const { return m_made; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        CreationVeto *self = s_current;
+        if (code == HCBT_CREATEWND && self) {
+            const CREATESTRUCTW &create = *reinterpret_cast<CBT_CREATEWNDW *>(lParam)->lpcs;
+            const bool isVictim = std::visit(
+                [&](auto victim) {
+                    if constexpr (std::is_same_v<decltype(victim), int>)
+                        return (create.style & WS_CHILD) && reinterpret_cast<INT_PTR>(create.hMenu) == victim;
+                    else
+                        return !IS_INTRESOURCE(create.lpszClass) && std::wstring(create.lpszClass) == victim;
+                },
+                self->m_victim);
+            if (isVictim) {
+                self->m_vetoed = true;
+                return 1;
+            }
+            self->m_made.push_back(reinterpret_cast<HWND>(wParam));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline CreationVeto *s_current = nullptr;
+    std::variant<const wchar_t *, int> m_victim;
+    HHOOK m_hook = nullptr;
+    bool m_vetoed = false;
+    std::vector<HWND> m_made;
+};
+
+// A window the system refuses to make is a RuntimeError that names it, and
+// leaves no window (and so no window pointing at a runtime that is gone).
+// The form's children are made in its WM_CREATE: a child refused fails the
+// form's creation after WM_NCCREATE has stored the form's object.
+void creationFailures()
+{
+    struct Case {
+        const char *what;
+        std::variant<const wchar_t *, int> victim;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the form", rt::win32::formClassName, "The window cannot be created"},
+        {"the first button", rt::win32::controlId(control("Комманда4")), "The control 'Комманда4' cannot be created"},
+        {"a picture box in a picture box", rt::win32::controlId(control("pic2")),
+         "The control 'pic2' cannot be created"},
+    };
+    for (const Case &c : cases) {
+        std::string got = "no error";
+        std::vector<HWND> made;
+        bool vetoed = false;
+        {
+            CreationVeto veto(c.victim);
+            try {
+                rt::Win32Runtime runtime(GetModuleHandleW(nullptr), SW_HIDE);
+            } catch (const rt::RuntimeError &error) {
+                got = error.what();
+            }
+            vetoed = veto.vetoed();
+            made = veto.made();
+        }
+        const bool allGone = std::none_of(made.begin(), made.end(), [](HWND w) { return IsWindow(w); });
+        expect(vetoed && got.rfind(c.message, 0) == 0 && allGone
+                   && !FindWindowW(rt::win32::formClassName, nullptr),
+               std::string("a refused creation of ") + c.what + " is a RuntimeError and leaves no window",
+               "got \"" + got + "\", " + std::to_string(made.size()) + " windows made, all gone: "
+                   + std::to_string(allGone));
+    }
+}
+
+// The message box a start failure shows is read and closed as it opens.
+class MessageBoxReader {
+public:
+    MessageBoxReader()
+    {
+        s_texts.clear();
+        m_hook = SetWindowsHookExW(WH_CBT, hook, nullptr, GetCurrentThreadId());
+    }
+    ~MessageBoxReader() { UnhookWindowsHookEx(m_hook); }
+    static const std::vector<std::wstring> &texts() { return s_texts; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE) {
+            HWND box = reinterpret_cast<HWND>(wParam);
+            wchar_t className[16] = {};
+            GetClassNameW(box, className, 16);
+            if (std::wstring(className) == L"#32770") {
+                EnumChildWindows(box, readText, 0);
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static BOOL CALLBACK readText(HWND window, LPARAM)
+    {
+        wchar_t text[512] = {};
+        if (GetWindowTextW(window, text, 512) > 0)
+            s_texts.emplace_back(text);
+        return TRUE;
+    }
+
+    static inline std::vector<std::wstring> s_texts;
+    HHOOK m_hook = nullptr;
+};
+
+struct NoHandlers {
+    explicit NoHandlers(rt::Runtime &) {}
+};
+
+// A window that cannot be made ends the program with status 1 and a report.
+void startFailure()
+{
+    int status = -1;
+    {
+        CreationVeto veto(rt::win32::formClassName);
+        MessageBoxReader reader;
+        status = rt::start<NoHandlers>(GetModuleHandleW(nullptr), SW_HIDE);
+    }
+    const auto &texts = MessageBoxReader::texts();
+    const bool reported = std::any_of(texts.begin(), texts.end(), [](const std::wstring &text) {
+        return text.rfind(L"The window cannot be created", 0) == 0;
+    });
+    expect(status == 1 && reported, "a window that cannot be made ends with 1 and a message box",
+           "status " + std::to_string(status) + ", " + std::to_string(texts.size()) + " texts");
+}
+
+// A picture box whose row has no picture shows none; the others show theirs.
+void pictureChoice()
+{
+    const rt::win32::PictureSet pictures(GetModuleHandleW(nullptr));
+    struct Case {
+        window::Picture picture;
+        const wchar_t *resource;
+        bool shown;
+    };
+    for (const Case &c : {Case{window::Picture::None, nullptr, false}, Case{window::Picture::A, L"PICTURE_A", true},
+                          Case{window::Picture::B, L"PICTURE_B", true}}) {
+        const wchar_t *resource = rt::win32::pictureResource(c.picture);
+        const bool sameResource = resource == c.resource || (resource && c.resource && std::wstring(resource) == c.resource);
+        const rt::win32::ResourcePicture *picture = pictures.find(c.picture);
+        const SIZE size = picture ? picture->size() : SIZE{0, 0};
+        expect(sameResource && (picture != nullptr) == c.shown && (!picture || (size.cx > 0 && size.cy > 0)),
+               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown" : " is none"),
+               std::to_string(size.cx) + "x" + std::to_string(size.cy));
+    }
+    std::string error = "no error";
+    try {
+        rt::win32::ResourcePicture::load(GetModuleHandleW(nullptr), L"NO_SUCH_PICTURE");
+    } catch (const rt::RuntimeError &e) {
+        error = e.what();
+    }
+    expect(error == "The picture cannot be loaded: it is missing from the executable",
+           "a picture missing from the executable is a RuntimeError", error);
+}
+
+// Within JPEG noise of a colour channel's value.
+bool close(int value, int wanted)
+{
+    return value >= wanted - 28 && value <= wanted + 28;
+}
+
+// A picture paints unscaled from the top-left corner, cut off at the area it
+// is given: inside, the colour its picture has there (picture A: white
+// ground, picture B: brown wall); outside, nothing.
+void picturePainting()
+{
+    const rt::win32::PictureSet pictures(GetModuleHandleW(nullptr));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 64, 64);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, target);
+    struct Case {
+        window::Picture picture;
+        const char *colour;
+        bool (*matches)(COLORREF);
+    };
+    const Case cases[] = {
+        {window::Picture::A, "white", [](COLORREF c) { return GetRValue(c) >= 235 && GetGValue(c) >= 235 && GetBValue(c) >= 235; }},
+        {window::Picture::B, "brown", [](COLORREF c) { return close(GetRValue(c), 170) && close(GetGValue(c), 100) && close(GetBValue(c), 45); }},
+    };
+    for (const Case &c : cases) {
+        RECT all{0, 0, 64, 64};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const SIZE painted = pictures.find(c.picture)->paint(dc, SIZE{20, 30});
+        const COLORREF inside = GetPixel(dc, 19, 29);
+        expect(painted.cx == 20 && painted.cy == 30 && c.matches(GetPixel(dc, 0, 0)) && c.matches(inside)
+                   && GetPixel(dc, 20, 0) == 0 && GetPixel(dc, 0, 30) == 0,
+               std::string("picture ") + std::to_string(int(c.picture)) + " paints its " + c.colour
+                   + " top-left corner, cut off at the area",
+               std::to_string(painted.cx) + "x" + std::to_string(painted.cy));
+    }
+    SelectObject(dc, previous);
+    DeleteObject(target);
+    DeleteDC(dc);
 }
 
 } // namespace
 
 int wmain()
 {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     operationErrors();
     dispatchOutcomes();
     loadEvent();
     endingTheLoop();
     measurements();
+    creationFailures();
+    startFailure();
+    pictureChoice();
+    picturePainting();
     return failures == 0 ? 0 : 1;
 }

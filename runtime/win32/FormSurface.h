@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Labels.h"
+#include "PixelLayout.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+namespace rt::win32 {
+
+// What the form paints on its own surface: the labels (their texts live
+// here, not in windows) and the lines, stacked as the table orders them,
+// all under the buttons and picture boxes.
+class FormSurface {
+public:
+    // The label font: Tahoma, which every Windows has, at 7 points, the size
+    // that fits every report text on one line in its label from 100 % to
+    // 250 % (at 8 points "twipsperpixely= 8.571428" overflows its label at
+    // 175 %). fontPixelHeight: 7 points in device pixels, from the run's
+    // scale. RuntimeError when the font cannot be made.
+    static constexpr wchar_t fontFace[] = L"Tahoma";
+    FormSurface(const PixelLayout &layout, int fontPixelHeight);
+    ~FormSurface();
+
+    FormSurface(const FormSurface &) = delete;
+    FormSurface &operator=(const FormSurface &) = delete;
+
+    // The label's text; the caller repaints its rect().
+    void setText(std::size_t label, std::wstring text);
+    const std::wstring &text(std::size_t label) const { return m_texts[label]; }
+    const RECT &rect(std::size_t label) const;
+    // The label that shows this control, labelCount when none.
+    static std::size_t labelOf(window::Control control);
+
+    void paint(HDC dc, const RECT &dirty) const;
+    // The label font, also the buttons'.
+    HFONT font() const { return m_font; }
+
+private:
+    void paintLabel(HDC dc, std::size_t label) const;
+    void paintLine(HDC dc, std::size_t row) const;
+
+    const PixelLayout &m_layout;
+    HFONT m_font = nullptr;
+    std::array<std::wstring, labelCount> m_texts;
+};
+
+} // namespace rt::win32

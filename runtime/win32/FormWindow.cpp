@@ -1,0 +1,229 @@
+#include "FormWindow.h"
+
+#include "ControlIds.h"
+#include "FormAccessible.h"
+#include "ResourceIds.h"
+#include "Text.h"
+#include "runtime/Errors.h"
+
+#include <objbase.h>
+#include <oleacc.h>
+
+#include <exception>
+
+namespace rt::win32 {
+
+namespace {
+
+// oleacc is loaded when a client first asks for the form's accessible
+// object, not at start: most runs never meet one.
+struct Oleacc {
+    decltype(&LresultFromObject) lresultFromObject = nullptr;
+    decltype(&CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
+
+    static const Oleacc &get()
+    {
+        static const Oleacc functions = [] {
+            Oleacc loaded;
+            if (HMODULE module = LoadLibraryW(L"oleacc.dll")) {
+                loaded.lresultFromObject = reinterpret_cast<decltype(&LresultFromObject)>(
+                    reinterpret_cast<void *>(GetProcAddress(module, "LresultFromObject")));
+                loaded.createStdAccessibleObject = reinterpret_cast<decltype(&CreateStdAccessibleObject)>(
+                    reinterpret_cast<void *>(GetProcAddress(module, "CreateStdAccessibleObject")));
+            }
+            return loaded;
+        }();
+        return functions;
+    }
+};
+
+} // namespace
+
+ATOM FormWindow::registerClass(HINSTANCE instance)
+{
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof(form);
+    form.lpfnWndProc = procedure;
+    form.hInstance = instance;
+    form.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(COORDBOARD_ICON), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+    form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(COORDBOARD_ICON), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                 LR_SHARED));
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    form.lpszClassName = formClassName;
+    return RegisterClassExW(&form);
+}
+
+FormWindow::FormWindow(FormSurface &surface, FocusChain &focus, Callbacks callbacks)
+    : m_surface(surface), m_focus(focus), m_callbacks(std::move(callbacks))
+{
+}
+
+FormWindow::~FormWindow()
+{
+    if (m_handle) {
+        // Nothing reaches this object while the windows go away.
+        SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
+        DestroyWindow(m_handle);
+        m_handle = nullptr;
+    }
+    onNcDestroy();
+    if (m_comInitialised)
+        CoUninitialize();
+}
+
+void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE client)
+{
+    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT outer{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    m_createError.clear();
+    HWND created = CreateWindowExW(0, formClassName, widen(caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
+                                   this);
+    if (created)
+        return;
+    const DWORD code = GetLastError();
+    // A failure after WM_NCCREATE has passed WM_NCDESTROY: no handle is left here.
+    m_handle = nullptr;
+    throw RuntimeError(m_createError.empty()
+                           ? "The window cannot be created (system error " + std::to_string(code) + ")"
+                           : m_createError);
+}
+
+void FormWindow::labelChanged(std::size_t label)
+{
+    if (!m_handle)
+        return;
+    InvalidateRect(m_handle, &m_surface.rect(label), FALSE);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, m_handle, OBJID_CLIENT, static_cast<LONG>(label + 1));
+}
+
+LRESULT CALLBACK FormWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto *self = static_cast<FormWindow *>(reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->m_handle = window;
+    }
+    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->onMessage(message, wParam, lParam);
+}
+
+LRESULT FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return onCreate();
+    case WM_PAINT:
+        onPaint();
+        return 0;
+    case WM_COMMAND:
+        onCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+    case WM_ACTIVATE:
+        onActivate(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case WM_SETFOCUS:
+        m_focus.restore();
+        return 0;
+    case WM_CLOSE:
+        onClose();
+        return 0;
+    case WM_GETOBJECT:
+        return onGetObject(wParam, lParam);
+    case WM_NCDESTROY: {
+        HWND window = m_handle;
+        onNcDestroy();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+        return DefWindowProcW(m_handle, message, wParam, lParam);
+    }
+}
+
+// Nothing may escape into the system's frames: an error fails the creation
+// and create() raises it.
+LRESULT FormWindow::onCreate()
+{
+    try {
+        m_callbacks.build(m_handle);
+        return 0;
+    } catch (const std::exception &error) {
+        m_createError = error.what();
+    } catch (...) {
+        m_createError = "The window cannot be created";
+    }
+    return -1;
+}
+
+void FormWindow::onPaint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_handle, &paint);
+    m_surface.paint(dc, paint.rcPaint);
+    EndPaint(m_handle, &paint);
+}
+
+void FormWindow::onCommand(HWND control, int code)
+{
+    if (code == BN_CLICKED && control)
+        m_callbacks.clicked(control);
+}
+
+// Focus follows the window in and out as a dialog's does.
+void FormWindow::onActivate(bool active)
+{
+    if (!active)
+        m_focus.remember();
+    else if (!IsIconic(m_handle))
+        m_focus.restore();
+}
+
+void FormWindow::onClose()
+{
+    m_callbacks.closed();
+}
+
+LRESULT FormWindow::onGetObject(WPARAM wParam, LPARAM lParam)
+{
+    if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT))
+        return DefWindowProcW(m_handle, WM_GETOBJECT, wParam, lParam);
+    const Oleacc &oleacc = Oleacc::get();
+    if (!oleacc.lresultFromObject || !oleacc.createStdAccessibleObject)
+        return DefWindowProcW(m_handle, WM_GETOBJECT, wParam, lParam);
+    if (!m_accessible) {
+        if (!m_comInitialised) {
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            m_comInitialised = SUCCEEDED(com);
+        }
+        IAccessible *standard = nullptr;
+        if (FAILED(oleacc.createStdAccessibleObject(m_handle, OBJID_CLIENT, __uuidof(IAccessible),
+                                                    reinterpret_cast<void **>(&standard))))
+            return DefWindowProcW(m_handle, WM_GETOBJECT, wParam, lParam);
+        m_accessible = new FormAccessible(m_handle, m_surface, standard);
+        standard->Release();
+    }
+    return oleacc.lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible *>(m_accessible));
+}
+
+// The window is gone: its accessible object stops reading this one, and
+// nothing reaches this object through the handle any more.
+void FormWindow::onNcDestroy()
+{
+    if (m_handle)
+        SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
+    m_handle = nullptr;
+    if (m_accessible) {
+        m_accessible->disconnect();
+        CoDisconnectObject(static_cast<IAccessible *>(m_accessible), 0);
+        m_accessible->Release();
+        m_accessible = nullptr;
+    }
+}
+
+} // namespace rt::win32

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "FocusChain.h"
+#include "FormSurface.h"
+#include "window/Layout.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace rt::win32 {
+
+class FormAccessible;
+
+// The form's window: one window procedure, one small handler per message,
+// the state in this object (found through GWLP_USERDATA from WM_NCCREATE
+// until WM_NCDESTROY). What a message means for the program goes to the
+// runtime through the callbacks.
+class FormWindow {
+public:
+    struct Callbacks {
+        // Makes the child windows during WM_CREATE; an exception fails the creation.
+        std::function<void(HWND form)> build;
+        // The control that sent a command (a button click).
+        std::function<void(HWND control)> clicked;
+        // The close box, Alt+F4 or WM_CLOSE.
+        std::function<void()> closed;
+    };
+
+    static ATOM registerClass(HINSTANCE instance);
+
+    FormWindow(FormSurface &surface, FocusChain &focus, Callbacks callbacks);
+    ~FormWindow();
+
+    FormWindow(const FormWindow &) = delete;
+    FormWindow &operator=(const FormWindow &) = delete;
+
+    // Creates the window, hidden, with this client size. RuntimeError when
+    // the system or the build callback refuses; then no window is left.
+    void create(HINSTANCE instance, std::string_view caption, SIZE client);
+
+    HWND handle() const { return m_handle; }
+
+    // The label's text changed: repaints it and tells assistive technology.
+    void labelChanged(std::size_t label);
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT onCreate();
+    void onPaint();
+    void onCommand(HWND control, int code);
+    void onActivate(bool active);
+    void onClose();
+    LRESULT onGetObject(WPARAM wParam, LPARAM lParam);
+    void onNcDestroy();
+
+    FormSurface &m_surface;
+    FocusChain &m_focus;
+    Callbacks m_callbacks;
+    HWND m_handle = nullptr;
+    std::string m_createError;
+    FormAccessible *m_accessible = nullptr;
+    bool m_comInitialised = false;
+};
+
+} // namespace rt::win32

@@ -1,0 +1,106 @@
+#include "PictureBox.h"
+
+#include "ControlIds.h"
+
+namespace rt::win32 {
+
+ATOM PictureBox::registerClass(HINSTANCE instance)
+{
+    WNDCLASSEXW picture{};
+    picture.cbSize = sizeof(picture);
+    picture.lpfnWndProc = procedure;
+    picture.hInstance = instance;
+    picture.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    picture.lpszClassName = pictureClassName;
+    return RegisterClassExW(&picture);
+}
+
+HWND PictureBox::create(HINSTANCE instance, HWND container, const RECT &rect, int id)
+{
+    // The box's client edge is the sunken border; children go inside it.
+    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | WS_CLIPCHILDREN;
+    return CreateWindowExW(WS_EX_CLIENTEDGE, pictureClassName, L"", style, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, container, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           instance, this);
+}
+
+void PictureBox::setPicture(const ResourcePicture *picture)
+{
+    m_picture = picture;
+    if (m_handle)
+        InvalidateRect(m_handle, nullptr, FALSE);
+}
+
+LRESULT CALLBACK PictureBox::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto *self = static_cast<PictureBox *>(reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->m_handle = window;
+    }
+    auto *self = reinterpret_cast<PictureBox *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->onMessage(message, wParam, lParam);
+}
+
+LRESULT PictureBox::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // WM_PAINT covers every pixel
+    case WM_PAINT:
+        onPaint();
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        onFocusChanged();
+        return 0;
+    case WM_LBUTTONDOWN:
+        onLeftButtonDown();
+        return 0;
+    case WM_NCDESTROY:
+        onNcDestroy();
+        return 0;
+    default:
+        return DefWindowProcW(m_handle, message, wParam, lParam);
+    }
+}
+
+void PictureBox::onPaint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_handle, &paint);
+    RECT client{};
+    GetClientRect(m_handle, &client);
+    const int saved = SaveDC(dc);
+    if (m_picture) {
+        const SIZE painted = m_picture->paint(dc, SIZE{client.right, client.bottom});
+        ExcludeClipRect(dc, 0, 0, painted.cx, painted.cy);
+    }
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    RestoreDC(dc, saved);
+    if (GetFocus() == m_handle)
+        DrawFocusRect(dc, &client);
+    EndPaint(m_handle, &paint);
+}
+
+void PictureBox::onFocusChanged()
+{
+    InvalidateRect(m_handle, nullptr, FALSE);
+}
+
+void PictureBox::onLeftButtonDown()
+{
+    SetFocus(m_handle);
+}
+
+// The window is gone: nothing may reach this object through it any more.
+void PictureBox::onNcDestroy()
+{
+    SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
+    DefWindowProcW(m_handle, WM_NCDESTROY, 0, 0);
+    m_handle = nullptr;
+}
+
+} // namespace rt::win32

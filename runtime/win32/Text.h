@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt::win32 {
+
+// The program's texts are UTF-8; the system's wide calls take UTF-16.
+std::wstring widen(std::string_view text);
+
+} // namespace rt::win32
