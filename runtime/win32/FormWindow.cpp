@@ -136,6 +136,10 @@ LRESULT FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETOBJECT:
         return onGetObject(wParam, lParam);
+    case WM_CONTEXTMENU:
+        if (m_callbacks.contextMenu)
+            m_callbacks.contextMenu(lParam);
+        return 0;
     case WM_NCDESTROY: {
         HWND window = m_handle;
         onNcDestroy();

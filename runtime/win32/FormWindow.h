@@ -26,6 +26,9 @@ public:
         std::function<void(HWND control)> clicked;
         // The close box, Alt+F4 or WM_CLOSE.
         std::function<void()> closed;
+        // A context menu asked for on the form or any control on it, at this
+        // screen position (-1, -1 from the keyboard).
+        std::function<void(LPARAM position)> contextMenu;
     };
 
     static ATOM registerClass(HINSTANCE instance);

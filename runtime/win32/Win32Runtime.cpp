@@ -51,16 +51,20 @@ constexpr Twips labelFontHeight{140.0f};
 
 } // namespace
 
-int reportStartFailure(const std::exception &error)
+int reportStartFailure(const std::exception &error, bool showBox)
 {
     CommonRuntime::writeErrorLine(error.what());
-    showErrorBox(nullptr, win32::widen(error.what()));
+    if (showBox)
+        showErrorBox(nullptr, win32::widen(error.what()));
     return 1;
 }
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
     : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance),
-      m_controls(instance)
+      m_controls(instance), m_copy([this]() -> std::optional<std::wstring> {
+          const std::optional<std::string> text = reportText("\r\n");
+          return text ? std::optional(win32::widen(*text)) : std::nullopt;
+      })
 {
     showError = [this](const std::wstring &message) {
         HWND form = m_form ? m_form->handle() : nullptr;
@@ -73,6 +77,7 @@ Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
                        [this](HWND form) { m_controls.build(form, m_pixels, m_surface->font()); },
                        [this](HWND control) { onClicked(control); },
                        [this] { onClosed(); },
+                       [this](LPARAM position) { m_copy.onContextMenu(m_form->handle(), position); },
                    });
     m_form->create(m_instance, window::form.spec().caption, m_pixels.client);
     m_focus.attach(m_form->handle(), m_controls.inTabOrder());
@@ -121,12 +126,23 @@ int Win32Runtime::eventLoop()
     while ((received = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (received == -1)
             return 1;
-        if (m_focus.translate(message))
+        if (m_copy.onKeyDown(m_form->handle(), message) || m_focus.translate(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
+}
+
+std::string Win32Runtime::caption(Control label) const
+{
+    return win32::narrow(m_surface->text(win32::FormSurface::labelOf(label)));
+}
+
+// The process is DPI aware: a window pixel is a device pixel.
+PlatformFacts Win32Runtime::platformFacts()
+{
+    return {"windows", {}, 1.0, win32::SystemFacts::systemVersion()};
 }
 
 void Win32Runtime::reportError(const std::string &message)

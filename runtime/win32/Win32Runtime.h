@@ -4,8 +4,12 @@
 #include "FocusChain.h"
 #include "FormSurface.h"
 #include "FormWindow.h"
+#include "ParentConsole.h"
 #include "PictureSet.h"
 #include "PixelLayout.h"
+#include "ReportCopy.h"
+#include "SystemFacts.h"
+#include "runtime/CommandLine.h"
 #include "runtime/CommonRuntime.h"
 
 #include <windows.h>
@@ -60,6 +64,8 @@ protected:
     int eventLoop() override;
     void reportError(const std::string &message) override;
     void finish(int status) override;
+    std::string caption(window::Control label) const override;
+    PlatformFacts platformFacts() override;
 
 private:
     // Takes the scale of the run from the screen and converts the layout with it.
@@ -77,22 +83,40 @@ private:
     win32::ControlWindows m_controls;
     std::optional<win32::FormWindow> m_form;
     std::array<std::function<void()>, window::layout.size()> m_clicks{};
+    win32::ReportCopy m_copy;
 };
 
 // When the window itself cannot be built there is no runtime to report
-// through: the same error line and message box, and status 1.
-int reportStartFailure(const std::exception &error);
+// through: the same error line, the message box unless printing, and status 1.
+int reportStartFailure(const std::exception &error, bool showBox);
 
-// The entry point: the one window is the start-up object.
-template <class Form> int start(HINSTANCE instance, int showCommand)
+// The one window is the start-up object: the runtime builds it hidden, runs
+// its load event, then shows it or prints the report.
+template <class Form> int build(HINSTANCE instance, int showCommand, bool print)
 {
     std::optional<Win32Runtime> runtime;
     try {
         runtime.emplace(instance, showCommand);
     } catch (const std::exception &error) {
-        return reportStartFailure(error);
+        return reportStartFailure(error, !print);
     }
-    return execute<Form>(*runtime);
+    if (print)
+        runtime->showError = nullptr; // the error line alone: nothing is ever shown
+    return execute<Form>(*runtime, print);
+}
+
+// The entry point: what the command line asks for.
+template <class Form> int start(HINSTANCE instance, int showCommand)
+{
+    const std::vector<std::string> arguments = win32::SystemFacts::arguments();
+    const CommandLine commandLine = parseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()), {});
+    if (commandLine.action == CommandLine::Action::Show)
+        return build<Form>(instance, showCommand, false);
+    // Whatever it prints goes to the console it was started from.
+    const win32::ParentConsole console;
+    if (commandLine.action != CommandLine::Action::Print)
+        return answer(commandLine, {});
+    return build<Form>(instance, showCommand, true);
 }
 
 } // namespace rt

@@ -8,6 +8,9 @@
 //   inspector click NAME BM_CLICK on a button, without waiting for it
 //   inspector close      WM_CLOSE to the window
 //   inspector alt-f4     Alt+F4 through the keyboard
+//   inspector copy FILE  Ctrl+C and the context menu through the keyboard;
+//                        the clipboard checked against the labels and
+//                        written to FILE in UTF-8
 //
 // Expected positions and the tab order come from the layout table; expected
 // numbers come from what this process itself asks the system, never from
@@ -613,6 +616,98 @@ void checkKeyboardClicks(const Target &target, const Expectations &e)
     }
 }
 
+std::wstring clipboardText()
+{
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto *chars = static_cast<const wchar_t *>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The clipboard is emptied first, so that an earlier copy cannot pass for
+// this one.
+std::string copyBy(const Target &target, const std::string &how, const std::function<void()> &action)
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    if (!bringToFront(target)) {
+        expect(false, "the window comes to the front for " + how);
+        return {};
+    }
+    action();
+    std::wstring text;
+    waitFor([&] { return !(text = clipboardText()).empty(); });
+    expect(!text.empty(), how + " puts text on the clipboard");
+    return utf8(text);
+}
+
+// Ctrl+C with the focus where the program has it.
+std::string pressControlC(const Target &target)
+{
+    return copyBy(target, "Ctrl+C", [] { press({VK_CONTROL, 'C'}); });
+}
+
+// The context menu asked for from the keyboard (Shift+F10), its one entry
+// chosen with Down and Enter.
+std::string contextMenuCopy(const Target &target)
+{
+    return copyBy(target, "the context menu", [&] {
+        press({VK_SHIFT, VK_F10});
+        HWND menu = nullptr;
+        waitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); });
+        expect(menu && IsWindowVisible(menu), "Shift+F10 opens the context menu");
+        // A menu opened for the first time in a fresh prefix may miss keys
+        // sent while it still sets up: choose again while it stays open.
+        for (int attempt = 0; attempt < 5 && menu && IsWindowVisible(menu); ++attempt) {
+            press({VK_DOWN});
+            press({VK_RETURN});
+            waitFor([&] { return !IsWindowVisible(menu); }, 1000);
+        }
+    });
+}
+
+// One header line, then NAME<tab>TEXT for every report label in the order of
+// the load-time report, each TEXT what a screen reader finds in the label;
+// every line ends with CR LF.
+int copy(const wchar_t *file)
+{
+    const Target target = waitForForm();
+    const Expectations e = expectations();
+    const std::string copied = pressControlC(target);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = copied.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(copied.substr(start, end - start));
+    expect(start == copied.size(), "the copy ends with CR LF", "left over: " + copied.substr(start));
+    expect(lines.size() == window::reportLabels.size() + 1, "the copy has a header and a line per report label",
+           std::to_string(lines.size()) + " lines");
+    if (!lines.empty())
+        expect(lines[0].starts_with("coordboard ") && lines[0].find("; platform windows; ") != std::string::npos,
+               "the copy's header", lines[0]);
+    const Labels labels = readLabels(target, e);
+    for (std::size_t i = 0; i < window::reportLabels.size() && i + 1 < lines.size(); ++i) {
+        const std::string labelName = name(window::reportLabels[i]);
+        expectEqual(lines[i + 1], labelName + "\t" + labels.text(labelName), "copied line " + labelName);
+    }
+    expectEqual(contextMenuCopy(target), copied, "the context menu's copy");
+    FILE *out = _wfopen(file, L"wb");
+    expect(out != nullptr, "the copy is written to a file");
+    if (out) {
+        std::fwrite(copied.data(), 1, copied.size(), out);
+        std::fclose(out);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int check()
 {
     const Target target = waitForForm();
@@ -661,6 +756,8 @@ int wmain(int argc, wchar_t *argv[])
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"check")
         return check();
+    if (command == L"copy" && argc > 2)
+        return copy(argv[2]);
     const Target target = waitForForm();
     if (command == L"click" && argc > 2) {
         const auto control = window::find(utf8(argv[2]));
@@ -683,6 +780,6 @@ int wmain(int argc, wchar_t *argv[])
         press({VK_MENU, VK_F4});
         return 0;
     }
-    line("usage: inspector check | click NAME | close | alt-f4");
+    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE");
     return 2;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace rt::win32 {
+
+// Ctrl+C anywhere in the window, and the entry "Копировать отчёт" of the
+// context menu on the window's surface, put the report on the clipboard as
+// CF_UNICODETEXT. Nothing else of the window changes: no handler of the
+// program's runs.
+class ReportCopy {
+public:
+    // text gives the report as it stands, or nothing when it cannot be made.
+    explicit ReportCopy(std::function<std::optional<std::wstring>()> text);
+
+    // True when the message was Ctrl+C pressed in the form, which it then handles.
+    bool onKeyDown(HWND form, const MSG &message);
+    // WM_CONTEXTMENU reaching the form, from itself or any control on it.
+    void onContextMenu(HWND form, LPARAM position);
+
+private:
+    void copy(HWND owner);
+
+    std::function<std::optional<std::wstring>()> m_text;
+};
+
+} // namespace rt::win32
