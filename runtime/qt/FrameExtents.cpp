@@ -1,6 +1,7 @@
 #include "FrameExtents.h"
 
 #include "Trace.h"
+#include "WaylandDecoration.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -163,6 +164,8 @@ QMargins FrameExtents::margins()
         return m_window->windowHandle()->frameMargins();
     if (m_known)
         return *m_known;
+    if (WaylandDecoration::applies())
+        return *(m_known = WaylandDecoration::margins(m_window));
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *connection = x11Connection()) {
         const auto window = static_cast<xcb_window_t>(m_window->winId());
