@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <thread>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -111,13 +113,16 @@ std::optional<QByteArray> x11Problem()
         return QByteArray("DISPLAY is not set (run it in a desktop session, or under xvfb-run)");
     // A server that accepts and never answers, or a host that drops the
     // packets, would block xcb_connect for minutes with nothing said. The
-    // thread left waiting goes with the process.
-    auto attempt = std::async(std::launch::async, [name] {
+    // thread left waiting goes with the process (a future of std::async
+    // would wait for it on return).
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> attempt = answer->get_future();
+    std::thread([name, answer] {
         xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
         const bool failed = xcb_connection_has_error(connection) != 0;
         xcb_disconnect(connection);
-        return failed;
-    });
+        answer->set_value(failed);
+    }).detach();
     if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return "\"" + name + "\": no answer from the X server within 10 s";
     if (attempt.get())
