@@ -2,6 +2,7 @@
 
 #include "Trace.h"
 #include "WaylandDecoration.h"
+#include "X11FrameProbe.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -84,10 +85,12 @@ xcb_window_t rootWindow(xcb_connection_t *connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
+enum class Manager { None, Silent, Answers };
+
 // A manager runs when the root names a check window that names itself; a
-// value left behind by a manager that has gone fails the second test.
-bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_atom_t check, xcb_atom_t supportedList,
-                                 xcb_atom_t request)
+// value left behind by a manager that has gone fails the second test. It
+// answers frame requests when it lists them as supported.
+Manager frameManager(xcb_connection_t *connection, xcb_atom_t check, xcb_atom_t supportedList, xcb_atom_t request)
 {
     const xcb_window_t root = rootWindow(connection);
     // Both questions to the root go out before either answer is awaited.
@@ -97,13 +100,13 @@ bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_atom_t check,
     const Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(connection, supportedCookie, nullptr));
     const auto named = windowValue(checkReply);
     if (!named || windowProperty(connection, *named, check) != named)
-        return false;
+        return Manager::None;
 
     if (!supported || supported->type != XCB_ATOM_ATOM)
-        return false;
+        return Manager::Silent;
     const auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(supported.get()));
     const int count = xcb_get_property_value_length(supported.get()) / 4;
-    return std::find(atoms, atoms + count, request) != atoms + count;
+    return std::find(atoms, atoms + count, request) != atoms + count ? Manager::Answers : Manager::Silent;
 }
 
 void requestFrameExtents(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t request)
@@ -141,9 +144,15 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
     if (xcb_connection_t *connection = x11Connection()) {
         const auto [check, supported, request] = atoms(
             connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"});
-        if (!managerAnswersFrameRequests(connection, check, supported, request)) {
+        switch (frameManager(connection, check, supported, request)) {
+        case Manager::None:
             m_known = QMargins();
             return;
+        case Manager::Silent:
+            m_measure = true; // when the window is complete, see margins()
+            return;
+        case Manager::Answers:
+            break;
         }
         xcb_window_t native;
         {
@@ -160,6 +169,13 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
 
 QMargins FrameExtents::margins()
 {
+    // Qt's own figure for a shown window counts a manager's see-through
+    // shadow as frame; the measured one does not.
+    if (m_measure) {
+        if (!m_known)
+            m_known = X11FrameProbe::measure(m_window).value_or(QMargins());
+        return *m_known;
+    }
     if (m_window->isVisible() && m_window->windowHandle())
         return m_window->windowHandle()->frameMargins();
     if (m_known)
