@@ -2,7 +2,6 @@
 // MapNotify of its top-level window, then samples its CPU time while it idles
 // and its peak resident memory, and closes it as a user would.
 //
-//   coordboard-mapwatch wait-wm TIMEOUT_MS
 //   coordboard-mapwatch run [--hold-ms N] [--idle-ms N] [--timeout-ms N] -- PROGRAM ARGS...
 //
 // run prints key=value lines on stdout; the program's own output goes to
@@ -165,55 +164,6 @@ void askToClose(xcb_connection_t *c, xcb_window_t w)
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-bool managerAnswers(xcb_connection_t *c)
-{
-    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
-    const auto named = cardinal(c, root(c), check, XCB_ATOM_WINDOW);
-    if (!named || cardinal(c, *named, check, XCB_ATOM_WINDOW) != named)
-        return false;
-
-    const xcb_window_t probe = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root(c), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = probe;
-    message.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
-    bool answered = false;
-    for (int i = 0; i < 40 && !answered; ++i) {
-        answered = cardinal(c, probe, extents, XCB_ATOM_CARDINAL).has_value();
-        if (!answered)
-            sleepMs(5);
-    }
-    xcb_destroy_window(c, probe);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    return answered;
-}
-
-int waitForManager(double timeoutMs)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "mapwatch: cannot open the display\n");
-        return 2;
-    }
-    const double deadline = nowMs() + timeoutMs;
-    int status = 1;
-    while (nowMs() < deadline) {
-        if (managerAnswers(c)) {
-            status = 0;
-            break;
-        }
-        sleepMs(10);
-    }
-    xcb_disconnect(c);
-    return status;
-}
-
 int run(double holdMs, double idleMs, double timeoutMs, char **argv)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -313,8 +263,7 @@ int run(double holdMs, double idleMs, double timeoutMs, char **argv)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: coordboard-mapwatch wait-wm TIMEOUT_MS\n"
-                         "       coordboard-mapwatch run [--hold-ms N] [--idle-ms N] [--timeout-ms N] -- PROGRAM ARGS...\n");
+    std::fprintf(stderr, "usage: coordboard-mapwatch run [--hold-ms N] [--idle-ms N] [--timeout-ms N] -- PROGRAM ARGS...\n");
     return 2;
 }
 
@@ -322,8 +271,6 @@ int usage()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && std::strcmp(argv[1], "wait-wm") == 0)
-        return waitForManager(std::atof(argv[2]));
     if (argc < 4 || std::strcmp(argv[1], "run") != 0)
         return usage();
     double hold = 300, idle = 0, timeout = 10000;

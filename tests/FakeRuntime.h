@@ -7,6 +7,7 @@
 #include "runtime/Arithmetic.h"
 #include "runtime/Errors.h"
 #include "runtime/Runtime.h"
+#include "runtime/Twips.h"
 
 #include <map>
 #include <string>
@@ -50,15 +51,17 @@ public:
 
     rt::Twips formWidth() override { return op("Form.Width"), rt::Twips(formWidthPixels * screen.perPixelX); }
     rt::Twips formHeight() override { return op("Form.Height"), rt::Twips(formHeightPixels * screen.perPixelY); }
+    // Converted as the runtimes convert: a size with no pixel count (a factor
+    // of 0) is a RuntimeError, never a cast of infinity to int.
     void setFormWidth(rt::Twips w) override
     {
         op("Form.Width=" + rt::numberText(w.value()));
-        formWidthPixels = std::max(minimumWidthPixels, int(w.value() / screen.perPixelX + 0.5f));
+        formWidthPixels = std::max(minimumWidthPixels, rt::toPixels(w, screen.perPixelX));
     }
     void setFormHeight(rt::Twips h) override
     {
         op("Form.Height=" + rt::numberText(h.value()));
-        formHeightPixels = std::max(minimumHeightPixels, int(h.value() / screen.perPixelY + 0.5f));
+        formHeightPixels = std::max(minimumHeightPixels, rt::toPixels(h, screen.perPixelY));
     }
 
     void setCaption(window::Control label, std::string_view text) override

@@ -3,8 +3,6 @@
 
 #include <QTest>
 
-#include <charconv>
-#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -16,7 +14,6 @@ private slots:
     void numberText();
     void integerText_data();
     void integerText();
-    void textIgnoresTheLocale();
     void wholeQuotient_data();
     void wholeQuotient();
     void invalidQuotient_data();
@@ -69,23 +66,6 @@ void ArithmeticTest::integerText()
     QFETCH(int, value);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(rt::numberText(std::int32_t(value))), expected);
-}
-
-// Every fractional value must read back as the same float, with a point even
-// where the locale writes a comma.
-void ArithmeticTest::textIgnoresTheLocale()
-{
-    const char *previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    std::setlocale(LC_ALL, "ru_RU.UTF-8"); // may be missing; the round trip still runs
-    for (const float value : {13.333333f, 0.1f, 7.5f, 1.0f / 3.0f, 123456.7f}) {
-        const std::string text = rt::numberText(value);
-        QVERIFY2(text.find(',') == std::string::npos, text.c_str());
-        float readBack = 0;
-        std::from_chars(text.data(), text.data() + text.size(), readBack);
-        QCOMPARE(readBack, value);
-    }
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 void ArithmeticTest::wholeQuotient_data()

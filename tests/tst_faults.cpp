@@ -1,5 +1,6 @@
 #include "FaultyRuntime.h"
 #include "reports/Form1.h"
+#include "tests/expected/Reports.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 
@@ -10,11 +11,9 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace {
-
-const char *const reportLabels[] = {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8",
-                                    "m10", "m11", "m30", "m31", "m40"};
 
 // The real runtime with one operation of the program failing.
 struct Program {
@@ -32,8 +31,9 @@ struct Program {
     std::map<QString, QString> captions() const
     {
         std::map<QString, QString> result;
-        for (const char *label : reportLabels)
-            result[label] = qobject_cast<QLabel *>(widget(label))->text();
+        for (std::string_view label : expected::reportLabels)
+            result[QString::fromUtf8(label.data(), qsizetype(label.size()))] =
+                qobject_cast<QLabel *>(real.widget(*window::find(label)))->text();
         return result;
     }
     void click(const char *button) { qobject_cast<QPushButton *>(widget(button))->click(); }
@@ -44,6 +44,18 @@ int operationsOfLoad()
     Program program(0);
     program.real.start();
     return int(program.faulty.operations.size());
+}
+
+// The operations a button's handler asks for, counted by clicking it once with
+// nothing failing: an operation added to a handler is tested without a
+// change here.
+std::vector<std::string> operationsOfClick(const char *button)
+{
+    Program program(0);
+    program.real.start();
+    const std::size_t load = program.faulty.operations.size();
+    program.click(button);
+    return {program.faulty.operations.begin() + std::ptrdiff_t(load), program.faulty.operations.end()};
 }
 
 } // namespace
@@ -102,11 +114,16 @@ void FaultsTest::failureInAClickIsReportedAndEnds_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("failAt"); // counted from the first operation after the load
-    const std::map<QString, int> operations = {{"Комманда1", 12}, {"Комманда2", 12}, {"Комманда4", 9}};
-    for (const auto &[button, count] : operations)
-        for (int i = 1; i <= count; ++i)
-            QTest::addRow("%s %d", qPrintable(button), i) << button << i;
-    QTest::addRow("Комманда3 End") << "Комманда3" << 1;
+    for (const Форма1::Binding &binding : Форма1::bindings) {
+        if (binding.event != rt::Event::Click)
+            continue;
+        const QByteArray button = QByteArray(binding.source.data(), qsizetype(binding.source.size()));
+        const std::vector<std::string> operations = operationsOfClick(button.constData());
+        QVERIFY2(!operations.empty(), button);
+        for (std::size_t i = 1; i <= operations.size(); ++i)
+            QTest::addRow("%s %zu %s", button.constData(), i, operations[i - 1].c_str())
+                << QString::fromUtf8(button) << int(i);
+    }
 }
 
 void FaultsTest::failureInAClickIsReportedAndEnds()

@@ -1,9 +1,13 @@
 #include "reports/Form1.h"
 #include "runtime/Errors.h"
 #include "runtime/qt/PictureBox.h"
+#include "runtime/qt/PictureDecoder.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/ShowWatcher.h"
+#include "tests/TabOrder.h"
+#include "tests/expected/Reports.h"
+#include "expected_values.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using window::control;
 using window::Kind;
@@ -64,6 +69,7 @@ private slots:
     void errorInTheLoadEndsBeforeShowing();
     void errorIsShownInAMessageBox();
     void bindingChecksNamesAndEvents();
+    void boxWithoutPictureShowsNone();
 };
 
 // Positions are read back from the real widgets; with a whole factor every
@@ -107,7 +113,7 @@ void QtRuntimeTest::startFillsEveryLabelBeforeShowing()
     // Whatever the labels hold when the window is first shown is what a user
     // could see: no placeholder may be among it.
     ShowWatcher watcher([&] {
-        for (const char *label : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40"})
+        for (std::string_view label : expected::reportLabels)
             atShow << program.caption(label);
     });
     form->installEventFilter(&watcher);
@@ -116,11 +122,21 @@ void QtRuntimeTest::startFillsEveryLabelBeforeShowing()
 
     const QString minimum = QString::number(1 * perPixel()); // no frame on this platform
     const QScreen *screen = QGuiApplication::primaryScreen();
-    QCOMPARE(atShow, QStringList({"Top= 120", "Left= 120", "Top= 3120", "Left= 3840", "Top= 120", "Left= 8640",
-                                  "Top= 3240", "Left= 12480", "Высота заголовка: " + minimum,
-                                  "ширина рамки?: " + minimum, "twipsperpixelx= " + factor,
-                                  "twipsperpixely= " + factor,
-                                  QString("высота %1 x ширина%2").arg(screen->size().height()).arg(screen->size().width())}));
+    const expected::Startup *startup = expected::startupAt(qEnvironmentVariableIntValue("COORDBOARD_TEST_DPI"));
+    QVERIFY(startup);
+    QMap<QString, QString> wanted = {
+        {"m10", "Высота заголовка: " + minimum},
+        {"m11", "ширина рамки?: " + minimum},
+        {"m30", "twipsperpixelx= " + factor},
+        {"m31", "twipsperpixely= " + factor},
+        {"m40", QString("высота %1 x ширина%2").arg(screen->size().height()).arg(screen->size().width())},
+    };
+    for (std::size_t i = 0; i < expected::positionReports.size(); ++i)
+        wanted.insert(QString::fromUtf8(expected::positionReports[i].label), QString::fromUtf8(startup->positions[i]));
+    QStringList wantedInOrder;
+    for (std::string_view label : expected::reportLabels)
+        wantedInOrder << wanted.value(QString::fromUtf8(label));
+    QCOMPARE(atShow, wantedInOrder);
     QVERIFY(program.errors.isEmpty());
 }
 
@@ -130,8 +146,10 @@ void QtRuntimeTest::clientAreaIsTheLayoutSizeAfterTheProbes()
     QVERIFY(program.runtime.start());
     QWidget *form = program.widget("Форма1");
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    // 15390 x 10035 twips: 1026 x 669 at 96 dpi, 1282 (1282.5, even) x 836 at 120.
-    QCOMPARE(form->size(), QSize(int(std::nearbyint(15390 / perPixel())), int(std::nearbyint(10035 / perPixel()))));
+    // The layout's size in twips: 1026 x 669 at 96 dpi, 1282 (1282.5, even) x 836 at 120.
+    const expected::Startup *startup = expected::startupAt(qEnvironmentVariableIntValue("COORDBOARD_TEST_DPI"));
+    QVERIFY(startup);
+    QCOMPARE(form->size(), QSize(startup->clientWidth, startup->clientHeight));
     QCOMPARE(form->windowTitle(), QString("Форма1"));
 }
 
@@ -141,9 +159,11 @@ void QtRuntimeTest::reportTextsFitTheirLabels()
 {
     Program program;
     QVERIFY(program.runtime.start());
-    for (const char *name : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40",
-                             "Метка5", "Метка6"}) {
-        auto *label = qobject_cast<QLabel *>(program.widget(name));
+    std::vector<std::string_view> names(expected::reportLabels.begin(), expected::reportLabels.end());
+    names.insert(names.end(), {"Метка5", "Метка6"});
+    for (std::string_view labelName : names) {
+        const QString name = QString::fromUtf8(labelName);
+        auto *label = qobject_cast<QLabel *>(program.widget(labelName));
         const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), label->size()),
                                                                Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                                                                label->text());
@@ -177,16 +197,8 @@ void QtRuntimeTest::focusFollowsTheTabOrder()
     QWidget *form = program.widget("Форма1");
     QVERIFY(shownAndActive(form));
 
-    const QStringList order = {"pic1", "pic2", "Комманда1", "pic3", "pic4", "Комманда2", "Комманда3", "Комманда4", "pic1"};
-    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), order.front());
-    for (int i = 1; i < order.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
-    }
-    for (int i = order.size() - 2; i >= 0; --i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
-    }
+    QTRY_COMPARE(focusedName(), expectedTabOrder.front());
+    walkTheTabOrder();
 }
 
 void QtRuntimeTest::keysClickTheFocusedButton_data()
@@ -301,6 +313,18 @@ void QtRuntimeTest::bindingChecksNamesAndEvents()
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Форма1", rt::Event::Load, [] {}));
     qobject_cast<QPushButton *>(runtime.widget(control("Комманда1")))->click();
     QCOMPARE(calls, 1);
+}
+
+// No row of the layout has a picture box without a picture, so the decoder is
+// asked directly: a box with none gets no pixmap, not some other picture.
+void QtRuntimeTest::boxWithoutPictureShowsNone()
+{
+    QVERIFY(rt::pictureResource(window::Picture::None).isEmpty());
+    QVERIFY(rt::pictureResource(window::Picture::A) != rt::pictureResource(window::Picture::B));
+    rt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
+    const auto pictures = decoder.take();
+    QCOMPARE(pictures.count(window::Picture::None), 0u);
+    QCOMPARE(pictures.at(window::Picture::B).size(), QSize(40, 40));
 }
 
 int main(int argc, char *argv[])

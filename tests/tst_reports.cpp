@@ -1,8 +1,10 @@
 #include "FakeRuntime.h"
 #include "reports/Form1.h"
+#include "tests/expected/Reports.h"
 
 #include <QTest>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -21,7 +23,26 @@ QString caption(const FakeRuntime &runtime, const char *label)
     return found == runtime.captions.end() ? QString("<unwritten>") : QString::fromStdString(found->second);
 }
 
-const QStringList loadOrder = {"m30", "m31", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m40"};
+const QStringList loadOrder = [] {
+    QStringList order;
+    for (std::string_view name : expected::reportLabels)
+        order << QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return order;
+}();
+
+// What a position label says when the runtime reads the layout's twips back
+// unchanged, as this one does.
+QString positionText(std::string_view label)
+{
+    for (const expected::PositionReport &report : expected::positionReports) {
+        if (report.label == label) {
+            const window::Rect rect = window::find(report.box)->spec().rect;
+            return report.edge == expected::Edge::Top ? QString("Top= %1").arg(rect.top)
+                                                      : QString("Left= %1").arg(rect.left);
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -38,6 +59,8 @@ private slots:
     void exitEndsWithoutWritingAnything();
     void zeroFactorIsAnArithmeticError_data();
     void zeroFactorIsAnArithmeticError();
+    void quotientErrorInTheLoadAbandonsIt_data();
+    void quotientErrorInTheLoadAbandonsIt();
     void anyFailingOperationAbandonsTheLoad();
     void failureInsideAProbeLeavesTheClampedSize();
 };
@@ -80,10 +103,8 @@ void ReportsTest::loadFillsEveryReportLabel()
     QCOMPARE(caption(runtime, "m10"), expected[2]);
     QCOMPARE(caption(runtime, "m11"), expected[3]);
     QCOMPARE(caption(runtime, "m40"), expected[4]);
-    const QStringList positions = {"Top= 120", "Left= 120", "Top= 3120", "Left= 3840",
-                                   "Top= 120", "Left= 8640", "Top= 3240", "Left= 12480"};
-    for (int i = 0; i < positions.size(); ++i)
-        QCOMPARE(caption(runtime, qPrintable(QString("m%1").arg(i + 1))), positions[i]);
+    for (const expected::PositionReport &report : expected::positionReports)
+        QCOMPARE(caption(runtime, report.label.data()), positionText(report.label));
 }
 
 void ReportsTest::loadWritesInOrderAndRestoresTheWindow()
@@ -109,9 +130,9 @@ void ReportsTest::eachLabelIsWrittenAsSoonAsItsValueIsRead()
     Форма1 form(runtime);
     runtime.click("Комманда2");
     QCOMPARE(qList(runtime.journal),
-             QStringList({"pic3.Top", "Text", "m5.Caption=Top= 120", "pic3.Left", "Text", "m6.Caption=Left= 8640",
-                          "pic4.Top", "Text", "m7.Caption=Top= 3240", "pic4.Left", "Text",
-                          "m8.Caption=Left= 12480"}));
+             QStringList({"pic3.Top", "Text", "m5.Caption=" + positionText("m5"), "pic3.Left", "Text",
+                          "m6.Caption=" + positionText("m6"), "pic4.Top", "Text", "m7.Caption=" + positionText("m7"),
+                          "pic4.Left", "Text", "m8.Caption=" + positionText("m8")}));
 }
 
 void ReportsTest::buttonsRepeatTheirReportsAndTouchNothingElse_data()
@@ -171,11 +192,38 @@ void ReportsTest::zeroFactorIsAnArithmeticError()
     QCOMPARE(caption(runtime, "m40"), QString("before"));
     QVERIFY(runtime.writes().empty());
 
-    // From the load the error goes back through the load, abandoning it.
+    // In the load a factor of 0 already fails the probes before Комманда4:
+    // a size through it has no pixel count. The load is abandoned there.
     FakeRuntime loading;
     loading.screen.perPixelX = perPixelX;
     loading.screen.perPixelY = perPixelY;
     Форма1 loadingForm(loading);
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, loading.load());
+    QCOMPARE(caption(loading, "m40"), QString("<unwritten>"));
+    const QStringList written = qList(loading.writes());
+    QCOMPARE(written, loadOrder.mid(0, written.size()));
+    QVERIFY(written.size() < loadOrder.size() - 1);
+}
+
+// Комманда4's quotient failing within the load (a screen too large for a
+// 32-bit count of pixels) goes back through the load, abandoning it after
+// every other label is written.
+void ReportsTest::quotientErrorInTheLoadAbandonsIt_data()
+{
+    QTest::addColumn<int>("widthPixels");
+    QTest::addColumn<int>("heightPixels");
+    QTest::newRow("width") << std::numeric_limits<int>::max() << 600;
+    QTest::newRow("height") << 800 << std::numeric_limits<int>::max();
+}
+
+void ReportsTest::quotientErrorInTheLoadAbandonsIt()
+{
+    QFETCH(int, widthPixels);
+    QFETCH(int, heightPixels);
+    FakeRuntime loading;
+    loading.screen.widthPixels = widthPixels;
+    loading.screen.heightPixels = heightPixels;
+    Форма1 form(loading);
     QVERIFY_THROWS_EXCEPTION(rt::ArithmeticError, loading.load());
     QCOMPARE(caption(loading, "m40"), QString("<unwritten>"));
     QCOMPARE(qList(loading.writes()), loadOrder.mid(0, loadOrder.size() - 1));

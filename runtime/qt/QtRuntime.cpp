@@ -3,6 +3,7 @@
 #include "FrameExtents.h"
 #include "LineItem.h"
 #include "PictureBox.h"
+#include "PictureDecoder.h"
 #include "ScreenMetrics.h"
 #include "Trace.h"
 #include "runtime/Errors.h"
@@ -10,14 +11,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
 #include <algorithm>
-#include <future>
 #include <map>
 
 namespace rt {
@@ -52,22 +51,6 @@ QAccessibleInterface *accessibleWindow(const QString &className, QObject *object
     return nullptr;
 }
 
-// The JPEG decoder stops after the last row of the clip and keeps only its
-// columns: at 96 dpi that is a fifth of picture B, and a third of the memory
-// of both.
-std::map<window::Picture, QImage> decodeVisibleParts(const std::map<window::Picture, QSize> &parts)
-{
-    std::map<window::Picture, QImage> images;
-    for (const auto &[which, visible] : parts) {
-        const trace::Span span(which == window::Picture::A ? "decode-a" : "decode-b");
-        QImageReader reader(which == window::Picture::A ? QStringLiteral(":/pictures/picture_a.jpg")
-                                                        : QStringLiteral(":/pictures/picture_b.jpg"));
-        reader.setClipRect(QRect(QPoint(), visible).intersected(QRect(QPoint(), reader.size())));
-        images.emplace(which, reader.read());
-    }
-    return images;
-}
-
 } // namespace
 
 QtRuntime::QtRuntime() : showError([](const QString &message) {
@@ -90,7 +73,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
     }
     // The pictures decode on a second thread while the widgets are made (the
     // first button's text alone waits milliseconds for the accessibility bus).
-    auto decoding = std::async(std::launch::async, decodeVisibleParts, visible);
+    PictureDecoder decoder(std::move(visible));
 
     // Each widget goes to the bottom of its siblings as it is made, so the
     // table's order (topmost first) becomes the stacking order.
@@ -120,18 +103,14 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
         m_widgets[i] = widget;
     }
 
-    // A QPixmap belongs to the GUI thread: the images become pixmaps here,
-    // one picture pixel to one device pixel at any output scale.
-    std::map<window::Picture, QPixmap> pictures;
-    for (auto &[which, image] : decoding.get()) {
-        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    // One picture pixel to one device pixel at any output scale.
+    std::map<window::Picture, QPixmap> pictures = decoder.take();
+    for (auto &[which, pixmap] : pictures)
         pixmap.setDevicePixelRatio(m_ratio);
-        pictures.emplace(which, std::move(pixmap));
-    }
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        const window::Picture which = window::layout[i].picture;
-        if (which != window::Picture::None)
-            static_cast<PictureBox *>(m_widgets[i].data())->setPicture(pictures[which]);
+        const auto picture = pictures.find(window::layout[i].picture);
+        if (picture != pictures.end())
+            static_cast<PictureBox *>(m_widgets[i].data())->setPicture(picture->second);
     }
 
     for (std::size_t i = 1; i < window::tabOrder.size(); ++i)

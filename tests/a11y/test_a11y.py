@@ -7,56 +7,51 @@ Usage: test_a11y.py PROGRAM [unittest arguments]"""
 
 import os
 import re
-import subprocess
 import sys
 import unittest
 import warnings
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "packaging"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "expected"))
+import expected  # noqa: E402
+import session as starter  # noqa: E402
 
+DPI = 96
 TWIPS_PER_PIXEL = 15  # at 96 dpi
+PICTURE_BORDER = 2  # pixels of a picture box's sunken panel
 
-# Each control a person can read or press, by its place in the window (twips
-# from the client area's corner, as in the layout) and what it must say.
-# pic2 sits inside pic1, whose client area starts inside a 2-pixel border.
-LABELS = [
-    # control, left, top, text (str: exact; re.Pattern: whole match)
-    ("m1", 6480, 1800, "Top= 120"),
-    ("m2", 6480, 2640, "Left= 120"),
-    ("m3", 6600, 4320, "Top= 3120"),
-    ("m4", 6600, 5040, "Left= 3840"),
-    ("m5", 10680, 6240, "Top= 120"),
-    ("m6", 10680, 7080, "Left= 8640"),
-    ("m7", 10680, 7800, "Top= 3240"),
-    ("m8", 10680, 8520, "Left= 12480"),
-    ("m30", 5640, 7200, "twipsperpixelx= 15"),
-    ("m31", 5640, 7680, "twipsperpixely= 15"),
-    ("m10", 120, 6960, re.compile(r"Высота заголовка: \d+")),
-    ("m11", 120, 7560, re.compile(r"ширина рамки\?: \d+")),
-    ("m40", 2880, 9240, re.compile(r"высота \d+ x ширина\d+")),
-    ("Метка1", 120, 3240, "Метка4"),
-    ("Метка2", 120, 2520, "Метка3"),
-    ("Метка3", 0, 840, "Метка2"),
-    ("Метка4", 0, 0, "Метка1"),
-    ("Метка5", 840, 6360, "Коричневый прямоугольник должен быть около ноги на синем , почти вплотную к правому краю"),
-    ("Метка6", 8280, 7080, "В пикселях!"),
-]
-BUTTONS = [
-    # control, accessible name (its caption), left, top, width, height
-    ("Комманда1", "Комманда1", 6840, 600, 1335, 615),
-    ("Комманда2", "Комманда2", 8760, 6120, 1575, 855),
-    ("Комманда3", "Выход", 8520, 7920, 1935, 855),
-    ("Комманда4", "Комманда4", 1080, 8880, 1455, 615),
-]
-PICTURE_BOXES = [
-    # name, left, top (in the window), width, height: twips
-    ("pic1", 120, 120, 6255, 6015),
-    ("pic2", 120 + 30 + 3840, 120 + 30 + 3120, 1095, 2535),
-    ("pic3", 8640, 120, 6015, 5895),
-    ("pic4", 12480, 3240, 1095, 2535),
-]
+BOARD = expected.load()
+
+
+def layout_tables():
+    """Each control a person can read or press, by its place in the window
+    (twips from the client area's corner, as in the layout) and what it must
+    say: the layout and the build's expected start-up texts."""
+    positions = BOARD.startup(DPI).positions
+    measured = {
+        "m30": "twipsperpixelx= 15",
+        "m31": "twipsperpixely= 15",
+        "m10": re.compile(r"Высота заголовка: \d+"),
+        "m11": re.compile(r"ширина рамки\?: \d+"),
+        "m40": re.compile(r"высота \d+ x ширина\d+"),
+    }
+    labels = [(c.name, c.left, c.top, positions.get(c.name, measured.get(c.name, c.caption)))
+              for c in BOARD.of_kind("Label")]
+    buttons = [(c.name, c.caption, c.left, c.top, c.width, c.height) for c in BOARD.of_kind("Button")]
+    # A box inside another starts inside its container's border.
+    boxes = []
+    for c in BOARD.of_kind("PictureBox"):
+        left, top = c.left, c.top
+        if c.container != BOARD.form:
+            outer = BOARD.controls[c.container]
+            left += outer.left + PICTURE_BORDER * TWIPS_PER_PIXEL
+            top += outer.top + PICTURE_BORDER * TWIPS_PER_PIXEL
+        boxes.append((c.name, left, top, c.width, c.height))
+    return labels, buttons, boxes
+
+
+LABELS, BUTTONS, PICTURE_BOXES = layout_tables()
 
 
 def px(twips):
@@ -74,7 +69,7 @@ class AccessibilityTest(unittest.TestCase):
     def setUpClass(cls):
         # pyatspi still calls the libatspi names that newer releases deprecate.
         warnings.filterwarnings("ignore", category=DeprecationWarning)
-        cls.session = xsession.Session(dpi=96).__enter__()
+        cls.session = starter.Session(dpi=DPI, a11y=True).__enter__()
         try:
             cls._start()
         except BaseException:
@@ -88,9 +83,6 @@ class AccessibilityTest(unittest.TestCase):
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = session.env[name]
         os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-        session.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                     "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-                     "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL)
         global pyatspi, Atspi
         import pyatspi
         from gi.repository import Atspi
@@ -105,7 +97,7 @@ class AccessibilityTest(unittest.TestCase):
                     return app
             return None
 
-        cls.app = xsession.wait_for("the program on the accessibility bus", application)
+        cls.app = starter.wait_for("the program on the accessibility bus", application)
         # Read every value from the program itself: nothing runs the main loop
         # that would bring the cache up to date.
         cls.app.set_cache_mask(Atspi.Cache.NONE)
@@ -160,7 +152,7 @@ class AccessibilityTest(unittest.TestCase):
         names = [action.getName(i) for i in range(action.nActions)]
         self.assertIn("Press", names)
         self.assertTrue(action.doAction(names.index("Press")))
-        xsession.wait_for(f"{button.name!r} to come up again",
+        starter.wait_for(f"{button.name!r} to come up again",
                           lambda: not button.getState().contains(pyatspi.STATE_PRESSED), timeout=5)
 
     # -- tests ----------------------------------------------------------------
@@ -174,7 +166,7 @@ class AccessibilityTest(unittest.TestCase):
             size = client.get_geometry()
         box = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         self.assertEqual((box.x, box.y, box.width, box.height), (-corner.x, -corner.y, size.width, size.height))
-        self.assertEqual((box.width, box.height), (px(15390), px(10035)))
+        self.assertEqual((box.width, box.height), BOARD.startup(DPI).client_size)
 
     def test_report_labels_read_their_measurements(self):
         with self.session.x() as dpy:
@@ -188,10 +180,10 @@ class AccessibilityTest(unittest.TestCase):
             "m11": f"ширина рамки?: {(left + right + 1) * TWIPS_PER_PIXEL}",
             "m40": f"высота {screen.height_in_pixels} x ширина{screen.width_in_pixels}",
         }
-        for control, left_twips, top_twips, expected in LABELS:
+        for control, left_twips, top_twips, wanted in LABELS:
             with self.subTest(control=control):
                 label = self.label_at(left_twips, top_twips)
-                self.assertTrue(matches(expected, label.name), f"{control} reads {label.name!r}")
+                self.assertTrue(matches(wanted, label.name), f"{control} reads {label.name!r}")
                 if control in smallest:
                     self.assertEqual(label.name, smallest[control])
 
@@ -235,7 +227,7 @@ class AccessibilityTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    xsession.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "/usr/libexec/at-spi-bus-launcher")
+    starter.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "/usr/libexec/at-spi-bus-launcher")
     try:
         import pyatspi  # noqa: F401
     except ImportError:

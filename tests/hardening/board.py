@@ -1,60 +1,24 @@
 """What the hostile tests need to know of the window and how to read and
-drive the real program from outside: the layout table read from the source
-(one truth for positions), label texts over AT-SPI, and real X input through
-the XTEST extension."""
+drive the real program from outside: the layout table as the build wrote it
+(tests/expected: one truth for positions), label texts over AT-SPI, and real X
+input through the XTEST extension."""
 
 import os
-import re
-import subprocess
 import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
-sys.path.insert(0, str(SOURCE / "tests" / "packaging"))
-import xsession  # noqa: E402
+sys.path.insert(0, str(SOURCE / "tests" / "session"))
+sys.path.insert(0, str(SOURCE / "tests" / "expected"))
+import expected  # noqa: E402
+import session as starter  # noqa: E402
 
-REPORT_LABELS = ("m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m10", "m11", "m30", "m31", "m40")
-BUTTON_CAPTIONS = {"Комманда1": "Комманда1", "Комманда2": "Комманда2", "Комманда3": "Выход",
-                   "Комманда4": "Комманда4"}
+BOARD = expected.load()
+LAYOUT = BOARD.controls  # every control of the layout table, by name
+REPORT_LABELS = tuple(BOARD.report_labels)
+BUTTON_CAPTIONS = {c.name: c.caption for c in BOARD.of_kind("Button")}
 PICTURE_BORDER = 2  # pixels of a picture box's sunken panel
-
-
-class Control:
-    def __init__(self, name, kind, container, left, top, width, height, caption):
-        self.name, self.kind, self.container = name, kind, container
-        self.left, self.top, self.width, self.height = left, top, width, height
-        self.caption = caption
-
-
-def read_layout():
-    """Every row of window/Layout.h, by name."""
-    text = (SOURCE / "window" / "Layout.h").read_text(encoding="utf-8")
-    kinds = {"mainWindow": "Form", "button": "Button", "pictureBox": "PictureBox", "label": "Label", "line": "Line"}
-    row = re.compile(r'\b(mainWindow|button|pictureBox|label|line)\((?:(formName|"[^"]+"), )?(formName|"[^"]*")?,?\s*'
-                     r'\{(\d+), (\d+)(?:, (\d+), (\d+)\}|\}, \{(\d+), (\d+)\})(?:,\s*"([^"]*)")?')
-    form = re.search(r'formName = "([^"]+)"', text).group(1)
-
-    def name(token):
-        return form if token == "formName" else ("" if not token else token.strip('"'))
-
-    controls = {}
-    for match in row.finditer(text):
-        kind = kinds[match[1]]
-        if kind == "Form":
-            control = Control(form, kind, "", *map(int, match.group(4, 5, 6, 7)), match[10] or "")
-        else:
-            numbers = match.group(4, 5, 6, 7) if match[6] else match.group(4, 5, 8, 9)
-            control = Control(name(match[2]), kind, name(match[3]), *map(int, numbers), match[10] or "")
-        controls[control.name] = control
-    # A reformatted table must fail here, not quietly test less.
-    kinds = [c.kind for c in controls.values()]
-    if kinds.count("Label") < 19 or kinds.count("Button") != 4 or kinds.count("PictureBox") != 4:
-        raise AssertionError(f"window/Layout.h: read {len(controls)} rows, expected the whole table")
-    return controls
-
-
-LAYOUT = read_layout()
 
 
 class Geometry:
@@ -62,6 +26,7 @@ class Geometry:
 
     def __init__(self, dpi):
         self.factor = 1440 / dpi
+        self.client_size = BOARD.startup(dpi).client_size
 
     def px(self, twips):
         return round(twips / self.factor)  # Python rounds ties to even, as the runtime does
@@ -85,15 +50,13 @@ pyatspi = None
 
 
 def enable_accessibility(session):
-    """Switches assistive technology on the way a desktop does, and binds
-    pyatspi to this session's buses (it reads them once, when first imported)."""
+    """Binds pyatspi to the buses of a session started with a11y=True (it
+    reads them once, when first imported)."""
     global pyatspi
+    assert session.a11y, "assistive technology is switched on by Session(a11y=True)"
     for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
         os.environ[name] = session.env[name]
     os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    session.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-                 "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL)
     import warnings
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     import gi
@@ -115,7 +78,7 @@ class Accessible:
                     return app
             return None
 
-        self.app = xsession.wait_for("the program on the accessibility bus", application, timeout=20)
+        self.app = starter.wait_for("the program on the accessibility bus", application, timeout=20)
         self.app.set_cache_mask(Atspi.Cache.NONE)
         self.geometry = geometry
 
@@ -179,7 +142,7 @@ class Input:
         from Xlib import XK, X
         from Xlib.ext import xtest
         self.X, self.XK, self.xtest = X, XK, xtest
-        self.dpy = xsession.xdisplay.Display(session.display_name)
+        self.dpy = starter.xdisplay.Display(session.display_name)
         if not self.dpy.has_extension("XTEST"):
             raise AssertionError("the X server has no XTEST extension")
         self._codes = {}
@@ -240,7 +203,7 @@ def resident_kib(pid):
 
 
 def skip_unless_tools():
-    xsession.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "wmctrl",
+    starter.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon", "dbus-send", "wmctrl",
                              "/usr/libexec/at-spi-bus-launcher")
     try:
         import gi

@@ -22,7 +22,7 @@ import time
 import unittest
 
 import board
-from board import xsession
+from board import starter
 
 TITLE = "Форма1"
 # Longer than the program may take to give up on a display that never answers.
@@ -54,7 +54,7 @@ class DisplayLossTest(unittest.TestCase):
         process = subprocess.Popen([PROGRAM], env=env, cwd=self.cwd, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, preexec_fn=allow_core_files)
         if session:
-            session._programs.append(process)  # ended with the session, whatever happens
+            session.adopt(process)  # ended with the session, whatever happens
         return process
 
     def expect_one_line_and_status_1(self, process, what, first_words=("coordboard: ",)):
@@ -78,11 +78,11 @@ class DisplayLossTest(unittest.TestCase):
     # -- a server that goes away ------------------------------------------------
 
     def server_of(self, session):
-        return next(p for p in session._groups if p.args[0] == "Xvfb")
+        return session.server
 
     def test_server_ends_while_the_window_is_up(self):
         for sig in (signal.SIGKILL, signal.SIGTERM):
-            with self.subTest(signal=sig.name), xsession.Session(dpi=96) as session:
+            with self.subTest(signal=sig.name), starter.Session(dpi=96, bus=True) as session:
                 process = self.start(session.env, session)
                 session.find_window(TITLE)
                 os.killpg(self.server_of(session).pid, sig)
@@ -98,14 +98,14 @@ class DisplayLossTest(unittest.TestCase):
         # QXcbScreen::updateColorSpaceAndEdid, a fault of Qt's the program
         # cannot reach; no step here falls in that window.
         from Xlib import X
-        size = (board.Geometry(96).px(15390), board.Geometry(96).px(10035))
+        size = board.Geometry(96).client_size
         steps = {
             "the window is made": lambda e: e.type == X.CreateNotify and (e.width, e.height) == size,
             "the window is mapped": lambda e: e.type == X.MapNotify,
         }
         for step, reached in steps.items():
-            with self.subTest(step=step), xsession.Session(dpi=96) as session:
-                watcher = xsession.xdisplay.Display(session.display_name)
+            with self.subTest(step=step), starter.Session(dpi=96, bus=True) as session:
+                watcher = starter.xdisplay.Display(session.display_name)
                 watcher.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
                 watcher.sync()
                 process = self.start(session.env, session)
@@ -212,7 +212,7 @@ class FakeServer:
 
 
 if __name__ == "__main__":
-    xsession.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon")
+    starter.skip_if_missing("Xvfb", "openbox", "xrdb", "dbus-daemon")
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -16,7 +16,7 @@ import time
 import unittest
 
 import board
-from board import xsession
+from board import starter
 
 TITLE = "Форма1"
 
@@ -60,7 +60,7 @@ class RandomInputTest(unittest.TestCase):
     def test_random_clicks_and_keys(self):
         dpi = 96
         geometry = board.Geometry(dpi)
-        with xsession.Session(dpi=dpi) as session:
+        with starter.Session(dpi=dpi, a11y=True) as session:
             board.enable_accessibility(session)
             process = session.start([PROGRAM], stderr=subprocess.PIPE)
             wid = session.find_window(TITLE)
@@ -165,7 +165,7 @@ class RandomInputTest(unittest.TestCase):
                 # manager lets it through, while keys go straight on: a key
                 # can overtake the click before it. So the click must have
                 # landed before a key that presses whatever has the focus.
-                xsession.wait_for(f"{focus} to take the focus from a click",
+                starter.wait_for(f"{focus} to take the focus from a click",
                                   lambda: seen.has_focus(focusable[focus]), timeout=5, interval=0.002)
             if kind == "click":
                 x_input.click(corner[0] + argument[0], corner[1] + argument[1], sync=False)
@@ -185,7 +185,7 @@ class WindowManagerRestartTest(unittest.TestCase):
     def test_killed_and_restarted(self):
         dpi = 96
         geometry = board.Geometry(dpi)
-        with xsession.Session(dpi=dpi) as session:
+        with starter.Session(dpi=dpi, a11y=True) as session:
             board.enable_accessibility(session)
             process = session.start([PROGRAM], stderr=subprocess.PIPE)
             wid = session.find_window(TITLE)
@@ -193,22 +193,19 @@ class WindowManagerRestartTest(unittest.TestCase):
             before = seen.labels()
             x_input = board.Input(session)
             try:
-                manager = next(p for p in session._groups if p.args[0] == "openbox")
-                os.killpg(manager.pid, signal.SIGKILL)
-                manager.wait(10)
+                session.stop_manager(signal.SIGKILL)
                 # The server hands the window back to the root through the save-set.
-                xsession.wait_for("the window to be back on the root, viewable",
+                starter.wait_for("the window to be back on the root, viewable",
                                   lambda: x_input.parent(wid) == x_input.root() and x_input.viewable(wid))
                 self.assertIsNone(process.poll(), "the program ended with its window manager")
                 self.press(process, x_input, wid, geometry, seen, before, "Комманда1", managed=False)
 
-                session._spawn(["openbox", "--sm-disable"])
-                session._wait_for_window_manager()
-                xsession.wait_for("the new manager to frame the window",
+                session.start_manager()
+                starter.wait_for("the new manager to frame the window",
                                   lambda: x_input.parent(wid) != x_input.root() and x_input.viewable(wid))
                 for button in ("Комманда2", "Комманда4", "Комманда1"):
                     self.press(process, x_input, wid, geometry, seen, before, button, managed=True)
-                self.assertEqual(x_input.size(wid), (geometry.px(15390), geometry.px(10035)))
+                self.assertEqual(x_input.size(wid), geometry.client_size)
             finally:
                 x_input.close()
             close_and_wait(self, session, process, "wmctrl")
@@ -220,7 +217,7 @@ class WindowManagerRestartTest(unittest.TestCase):
             x, y = geometry.centre(button)
             x_input.click(cx + x, cy + y)
             # The focus moving to the button shows the click arrived.
-            xsession.wait_for(f"{button} to take the focus", lambda: seen.focused(button), timeout=5)
+            starter.wait_for(f"{button} to take the focus", lambda: seen.focused(button), timeout=5)
             self.assertIsNone(process.poll(), f"the program ended after a click on {button}")
             after = seen.labels()
             for name in board.REPORT_LABELS:
@@ -239,7 +236,7 @@ class EnvironmentTest(unittest.TestCase):
     def setUpClass(cls):
         cls.ru_problem = ensure_locale(cls.RU)
         cls.geometry = board.Geometry(cls.DPI)
-        cls.session = xsession.Session(dpi=cls.DPI).__enter__()
+        cls.session = starter.Session(dpi=cls.DPI, a11y=True).__enter__()
         try:
             board.enable_accessibility(cls.session)
             cls.reference = cls.observe({})
@@ -262,7 +259,7 @@ class EnvironmentTest(unittest.TestCase):
         os.makedirs(tmp, exist_ok=True)
         env["TMPDIR"] = tmp
         process = subprocess.Popen([PROGRAM], env=env, stderr=subprocess.PIPE)
-        cls.session._programs.append(process)
+        cls.session.adopt(process)
         wid = cls.session.find_window(TITLE)
         seen = board.Accessible(process, cls.geometry)
         with cls.session.x() as dpy:
@@ -290,7 +287,7 @@ class EnvironmentTest(unittest.TestCase):
         self.assertEqual(read["title"], TITLE, f"{what}: _NET_WM_NAME")
         self.assertEqual(read["frame"], TITLE, f"{what}: accessible window name")
         self.assertEqual(read["buttons"], sorted(board.BUTTON_CAPTIONS.values()), f"{what}: button captions")
-        self.assertEqual(read["size"], (self.geometry.px(15390), self.geometry.px(10035)), f"{what}: client size")
+        self.assertEqual(read["size"], self.geometry.client_size, f"{what}: client size")
         labels = read["labels"]
         self.assertEqual(labels["m30"], "twipsperpixelx= 13.333333", f"{what}: m30")
         self.assertEqual(labels["m31"], "twipsperpixely= 13.333333", f"{what}: m31")

@@ -16,7 +16,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
-import xsession
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
+import session as starter  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "expected"))
+import expected  # noqa: E402
 
 BUILD = SOURCE = VERSION = None
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -127,9 +130,9 @@ class DebianPackageTest(unittest.TestCase):
         version = self.field("Version")
         self.assertRegex(version, rf"^{re.escape(VERSION)}-\d+$")
         self.assertEqual(self.deb.name, f"coordboard_{version}_{arch}.deb")
-        for name, expected in (("Package", "coordboard"), ("Architecture", arch), ("Section", "utils")):
+        for name, wanted in (("Package", "coordboard"), ("Architecture", arch), ("Section", "utils")):
             with self.subTest(field=name):
-                self.assertEqual(self.field(name), expected)
+                self.assertEqual(self.field(name), wanted)
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
         self.assertNotIn("Homepage", subprocess.run(["dpkg-deb", "-f", str(self.deb)], capture_output=True,
                                                     text=True).stdout)
@@ -202,16 +205,17 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_unpacked_program_opens_and_closes_its_window(self):
-        with xsession.Session(dpi=96) as session:
+        with starter.Session(dpi=96, bus=True) as session:
             program = session.start([str(self.root / "usr/bin/coordboard")])
             window = session.find_window("Форма1")
             shot = Path(BUILD) / "tests" / "packaging" / "package-window.png"
-            width, height = xsession.screenshot(session, window, str(shot))
+            width, height = starter.screenshot(session, window, str(shot))
             with session.x() as dpy:
                 left, right, top, bottom = dpy.create_resource_object("window", window).get_full_property(
                     dpy.intern_atom("_NET_FRAME_EXTENTS"), 0).value
-            # The client area is the layout's 15390 x 10035 twips at 15 per pixel.
-            self.assertEqual((width, height), (1026 + left + right, 669 + top + bottom))
+            # The client area is the layout's size in twips at 15 per pixel.
+            client_width, client_height = expected.load().startup(96).client_size
+            self.assertEqual((width, height), (client_width + left + right, client_height + top + bottom))
             self.assertEqual(png_size(shot.read_bytes()), (width, height))
             session.run(["wmctrl", "-c", "Форма1"], check=True)
             try:
@@ -224,7 +228,7 @@ class DebianPackageTest(unittest.TestCase):
 def skip_without_tools(names):
     for case in (DesktopEntryTest, IconTest, DebianPackageTest):
         if not names or any(name.split(".")[0] == case.__name__ for name in names):
-            xsession.skip_if_missing(*case.TOOLS)
+            starter.skip_if_missing(*case.TOOLS)
 
 
 if __name__ == "__main__":

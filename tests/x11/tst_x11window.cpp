@@ -1,15 +1,22 @@
-// The program in process on a real X server (run through with-x-server): what
-// it reports and how it behaves is checked against what the X server and the
-// window manager themselves say, read over a connection of the test's own.
+// The program in process on a real X server (run through with-session, one
+// run per screen size x DPI x window manager in CMakeLists.txt): what it
+// reports and how it behaves is checked against what the X server, the window
+// manager and xwininfo themselves say, read over connections of the test's
+// own. Also on a screen smaller than the window, and far larger.
 
 #include "reports/Form1.h"
 #include "runtime/qt/PictureBox.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/ShowWatcher.h"
+#include "tests/TabOrder.h"
+#include "tests/expected/Reports.h"
+#include "expected_values.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -18,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -31,8 +39,37 @@ QString text(const QMargins &m)
     return QString("left %1 top %2 right %3 bottom %4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom());
 }
 
-const char *const reportLabelNames[] = {"m1", "m2", "m3", "m4", "m5", "m6", "m7",
-                                    "m8", "m10", "m11", "m30", "m31", "m40"};
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The text a user must read for twips per pixel at each DPI the test runs at:
+// whole factors as plain digits, the rest as the shortest text that reads back
+// as the same float, always with a point.
+const std::map<int, QString> factorTexts = {
+    {72, "20"}, {96, "15"}, {108, "13.333333"}, {120, "12"}, {144, "10"}, {192, "7.5"},
+};
+
+// A number as the program writes one: digits, at most one point, no exponent,
+// no comma, no sign.
+const QRegularExpression numberPattern(QStringLiteral("^\\d+(\\.\\d+)?$"));
+
+// Width and height of a window as xwininfo reports them: a second opinion
+// from a tool that knows nothing of Qt.
+std::optional<QSize> xwininfoSize(xcb_window_t window, QString *output)
+{
+    QProcess process;
+    process.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return std::nullopt;
+    *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QRegularExpressionMatch width = QRegularExpression(QStringLiteral("\\n\\s*Width: (\\d+)")).match(*output);
+    const QRegularExpressionMatch height = QRegularExpression(QStringLiteral("\\n\\s*Height: (\\d+)")).match(*output);
+    if (!width.hasMatch() || !height.hasMatch())
+        return std::nullopt;
+    return QSize(width.captured(1).toInt(), height.captured(1).toInt());
+}
 
 } // namespace
 
@@ -46,6 +83,11 @@ private slots:
     void clientAreaIsTheLayoutSize();
     void reportLabels_data();
     void reportLabels();
+    void everyReportLabelIsFilled_data();
+    void everyReportLabelIsFilled();
+    void positionsReadBackInTwips_data();
+    void positionsReadBackInTwips();
+    void smallestSizeAndScreenAreReported();
     void pictureBoxesPaintTheirWholeClientArea_data();
     void pictureBoxesPaintTheirWholeClientArea();
     void focusFollowsTheTabOrderWithRealFocus();
@@ -54,11 +96,15 @@ private:
     QWidget *widget(std::string_view name) const { return m_runtime->widget(*window::find(name)); }
     QString caption(std::string_view name) const { return qobject_cast<QLabel *>(widget(name))->text(); }
     xcb_window_t windowId() const { return xcb_window_t(widget("Форма1")->winId()); }
+    // The number after a label's prefix; NaN when the rest is no number.
+    double number(std::string_view label, const QString &prefix) const;
 
     X11 m_x;
     bool m_withManager = false;
     int m_dpi = 0;
     float m_factor = 0;
+    QSize m_screen;
+    const expected::Startup *m_expected = nullptr;
     // The program is started once: every test looks at the same window.
     std::unique_ptr<rt::QtRuntime> m_runtime;
     std::unique_ptr<Форма1> m_form;
@@ -73,12 +119,18 @@ void X11WindowTest::initTestCase()
              qPrintable("runs on the xcb platform, not " + QGuiApplication::platformName()));
     QVERIFY2(m_x.connected(), "a connection of the test's own to the X server");
     m_dpi = qEnvironmentVariableIntValue("COORDBOARD_TEST_DPI");
-    QVERIFY2(m_dpi > 0, "COORDBOARD_TEST_DPI names the DPI with-x-server set");
+    QVERIFY2(m_dpi > 0, "COORDBOARD_TEST_DPI names the DPI with-session set");
+    QVERIFY2(factorTexts.count(m_dpi), "COORDBOARD_TEST_DPI names one of the DPIs this test knows");
+    m_expected = expected::startupAt(m_dpi);
+    QVERIFY2(m_expected, "the build computed the expected values at COORDBOARD_TEST_DPI");
     m_factor = 1440.0f / float(m_dpi);
     const QByteArray manager = qgetenv("COORDBOARD_TEST_WM");
     QVERIFY2(manager == "openbox" || manager == "none", "COORDBOARD_TEST_WM is openbox or none");
     m_withManager = manager == "openbox";
     QCOMPARE(m_x.managerRunning(), m_withManager);
+    m_screen = m_x.screenSize();
+    const QString wantedScreen = qEnvironmentVariable("COORDBOARD_TEST_SCREEN");
+    QCOMPARE(QString("%1x%2").arg(m_screen.width()).arg(m_screen.height()), wantedScreen);
 
     m_runtime = std::make_unique<rt::QtRuntime>();
     m_runtime->showError = [this](const QString &message) { m_errors << message; };
@@ -87,15 +139,15 @@ void X11WindowTest::initTestCase()
     // Whatever the labels hold when the window is first shown is what a user
     // could see: recorded here, checked in reportLabels.
     ShowWatcher watcher([this] {
-        for (const char *label : reportLabelNames)
-            m_atShow.insert(label, caption(label));
+        for (std::string_view label : expected::reportLabels)
+            m_atShow.insert(qs(label), caption(label));
     });
     QWidget *form = widget("Форма1");
     form->installEventFilter(&watcher);
     const bool started = m_runtime->start();
     form->removeEventFilter(&watcher);
     QVERIFY2(started, qPrintable("start() ended the program: " + m_errors.join("; ")));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join("; ")));
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QTRY_VERIFY_WITH_TIMEOUT(m_x.viewable(windowId()), 5000);
 
@@ -104,6 +156,12 @@ void X11WindowTest::initTestCase()
         QTRY_VERIFY_WITH_TIMEOUT(m_x.frameExtents(windowId()).has_value(), 5000);
         m_frame = *m_x.frameExtents(windowId());
     }
+    QStringList texts;
+    for (std::string_view label : expected::reportLabels)
+        texts << QString("%1 \"%2\"").arg(qs(label), caption(label));
+    qInfo("client %dx%d, frame %s: %s", form->width(), form->height(),
+          qPrintable(QString("%1,%2,%3,%4").arg(m_frame.left()).arg(m_frame.top()).arg(m_frame.right()).arg(m_frame.bottom())),
+          qPrintable(texts.join(", ")));
 }
 
 void X11WindowTest::frameIsTheWindowManagers()
@@ -131,17 +189,24 @@ void X11WindowTest::dotsPerInchComeFromXftDpi()
     QCOMPARE(m_x.xftDpi(), std::optional<int>(m_dpi));
     const QScreen *screen = QGuiApplication::primaryScreen();
     QCOMPARE(screen->devicePixelRatio(), 1.0);
-    QCOMPARE(screen->size(), m_x.screenSize());
+    QCOMPARE(screen->size(), m_screen);
     QCOMPARE(m_runtime->twipsPerPixelX(), m_factor);
     QCOMPARE(m_runtime->twipsPerPixelY(), m_factor);
 }
 
 // The probes in the load shrink the window to its smallest size and back; the
-// X server must end up holding the layout's 15390 x 10035 twips.
+// X server must end up holding the layout's size in twips. Also on a screen
+// smaller than the window: the window is not squeezed to fit.
 void X11WindowTest::clientAreaIsTheLayoutSize()
 {
-    const QSize expected(int(std::nearbyint(15390 / m_factor)), int(std::nearbyint(10035 / m_factor)));
+    const QSize expected(m_expected->clientWidth, m_expected->clientHeight);
     QCOMPARE(m_x.windowSize(windowId()), expected);
+    QString output;
+    const std::optional<QSize> size = xwininfoSize(windowId(), &output);
+    QVERIFY2(size, qPrintable("xwininfo gave no size: " + output));
+    if (m_screen.width() < expected.width() || m_screen.height() < expected.height())
+        qInfo("window %dx%d on a %dx%d screen", size->width(), size->height(), m_screen.width(), m_screen.height());
+    QCOMPARE(*size, expected);
     QCOMPARE(widget("Форма1")->size(), expected);
     QCOMPARE(widget("Форма1")->windowTitle(), QString("Форма1"));
     QCOMPARE(QString::fromUtf8(m_x.property(windowId(), "_NET_WM_NAME", XCB_ATOM_ANY)), QString("Форма1"));
@@ -151,21 +216,23 @@ void X11WindowTest::reportLabels_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");
-    const QString factor = QString::number(m_factor);
-    const QString positions[] = {"Top= 120", "Left= 120", "Top= 3120", "Left= 3840",
-                                 "Top= 120", "Left= 8640", "Top= 3240", "Left= 12480"};
-    for (int i = 0; i < 8; ++i)
-        QTest::newRow(reportLabelNames[i]) << QString(reportLabelNames[i]) << positions[i];
+    for (std::size_t i = 0; i < expected::positionReports.size(); ++i) {
+        const QString label = qs(expected::positionReports[i].label);
+        QTest::newRow(qPrintable(label)) << label << qs(m_expected->positions[i]);
+    }
     // The probes read the smallest outer size: a one-pixel client plus the
-    // manager's frame, or the bare pixel with no manager.
-    const int high = m_frame.top() + m_frame.bottom() + 1;
-    const int wide = m_frame.left() + m_frame.right() + 1;
-    QTest::newRow("m10") << "m10" << "Высота заголовка: " + QString::number(float(high) * m_factor);
-    QTest::newRow("m11") << "m11" << "ширина рамки?: " + QString::number(float(wide) * m_factor);
-    QTest::newRow("m30") << "m30" << "twipsperpixelx= " + factor;
-    QTest::newRow("m31") << "m31" << "twipsperpixely= " + factor;
-    const QSize screen = m_x.screenSize();
-    QTest::newRow("m40") << "m40" << QString("высота %1 x ширина%2").arg(screen.height()).arg(screen.width());
+    // manager's frame, or the bare pixel with no manager. With a whole factor
+    // that is a whole number of twips, written as plain digits; the others are
+    // checked as numbers in smallestSizeAndScreenAreReported.
+    if (m_factor == std::floor(m_factor)) {
+        const int high = m_frame.top() + m_frame.bottom() + 1;
+        const int wide = m_frame.left() + m_frame.right() + 1;
+        QTest::newRow("m10") << "m10" << "Высота заголовка: " + QString::number(float(high) * m_factor);
+        QTest::newRow("m11") << "m11" << "ширина рамки?: " + QString::number(float(wide) * m_factor);
+    }
+    QTest::newRow("m30") << "m30" << "twipsperpixelx= " + factorTexts.at(m_dpi);
+    QTest::newRow("m31") << "m31" << "twipsperpixely= " + factorTexts.at(m_dpi);
+    QTest::newRow("m40") << "m40" << QString("высота %1 x ширина%2").arg(m_screen.height()).arg(m_screen.width());
 }
 
 void X11WindowTest::reportLabels()
@@ -174,6 +241,88 @@ void X11WindowTest::reportLabels()
     QFETCH(QString, expected);
     QCOMPARE(caption(label.toStdString()), expected);
     QCOMPARE(m_atShow.value(label), expected);
+}
+
+void X11WindowTest::everyReportLabelIsFilled_data()
+{
+    QTest::addColumn<QString>("label");
+    for (std::string_view label : expected::reportLabels)
+        QTest::newRow(qPrintable(qs(label))) << qs(label);
+}
+
+// Whatever the screen: a measurement, not the placeholder caption, also at
+// first show.
+void X11WindowTest::everyReportLabelIsFilled()
+{
+    QFETCH(QString, label);
+    const QString placeholder = qs(window::find(label.toStdString())->spec().caption);
+    for (const QString &text : {caption(label.toStdString()), m_atShow.value(label)}) {
+        QVERIFY2(text != placeholder && !text.startsWith("Метка") && !text.isEmpty(),
+                 qPrintable(QString("%1 reads \"%2\", expected a measurement").arg(label, text)));
+    }
+}
+
+void X11WindowTest::positionsReadBackInTwips_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("twips");
+    for (const expected::PositionReport &report : expected::positionReports) {
+        const window::Rect rect = window::find(report.box)->spec().rect;
+        const bool top = report.edge == expected::Edge::Top;
+        QTest::newRow(qPrintable(qs(report.label)))
+            << qs(report.label) << QString(top ? "Top= " : "Left= ") << (top ? rect.top : rect.left);
+    }
+}
+
+// Whole twips are a whole number of pixels wherever the factor divides them:
+// those read back exactly. Elsewhere the nearest pixel, converted back.
+void X11WindowTest::positionsReadBackInTwips()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, prefix);
+    QFETCH(int, twips);
+    const QString text = caption(label.toStdString());
+    const double pixels = double(twips) / double(m_factor);
+    if (pixels == std::floor(pixels)) {
+        QCOMPARE(text, prefix + QString::number(twips));
+        return;
+    }
+    const double value = number(label.toStdString(), prefix);
+    QVERIFY2(std::abs(value - twips) <= m_factor / 2,
+             qPrintable(QString("%1 reads \"%2\", expected %3%4 within half a pixel").arg(label, text, prefix).arg(twips)));
+}
+
+// The probes read a one-pixel client plus the manager's frame; m40 is the
+// screen in pixels, height first.
+void X11WindowTest::smallestSizeAndScreenAreReported()
+{
+    const struct {
+        const char *label;
+        QString prefix;
+        int pixels;
+    } probes[] = {
+        {"m10", "Высота заголовка: ", m_frame.top() + m_frame.bottom() + 1},
+        {"m11", "ширина рамки?: ", m_frame.left() + m_frame.right() + 1},
+    };
+    for (const auto &probe : probes) {
+        const double expected = double(float(double(probe.pixels) * double(m_factor)));
+        const double got = number(probe.label, probe.prefix);
+        QVERIFY2(std::abs(got - expected) <= expected * 1e-6,
+                 qPrintable(QString("%1 reads \"%2\", expected %3%4")
+                                .arg(probe.label, caption(probe.label), probe.prefix)
+                                .arg(expected, 0, 'g', 9)));
+    }
+    QCOMPARE(caption("m40"), QString("высота %1 x ширина%2").arg(m_screen.height()).arg(m_screen.width()));
+}
+
+double X11WindowTest::number(std::string_view label, const QString &prefix) const
+{
+    const QString text = caption(label);
+    if (!text.startsWith(prefix))
+        return std::nan("");
+    const QString digits = text.mid(prefix.size());
+    return numberPattern.match(digits).hasMatch() ? digits.toDouble() : std::nan("");
 }
 
 void X11WindowTest::pictureBoxesPaintTheirWholeClientArea_data()
@@ -199,11 +348,15 @@ void X11WindowTest::pictureBoxesPaintTheirWholeClientArea()
     QVERIFY(!picture.isNull());
     const QRgb background = form->palette().color(QPalette::Window).rgb();
     const QPoint corner = client->mapTo(form, QPoint(0, 0));
-    // Where the box's own client shows: pic2 stands over pic1's picture, pic4 over pic3's.
+    // Where the box's own client shows: pic2 stands over pic1's picture, pic4
+    // over pic3's. The X server keeps no pixels of a window beyond the screen's
+    // edge (a window larger than a small screen): those are not looked at.
+    const QRect screen(QPoint(0, 0), m_screen);
     QImage own(client->size(), QImage::Format_Mono);
     for (int y = 0; y < own.height(); ++y) {
         for (int x = 0; x < own.width(); ++x)
-            own.setPixel(x, y, form->childAt(corner + QPoint(x, y)) == client);
+            own.setPixel(x, y, form->childAt(corner + QPoint(x, y)) == client
+                                   && screen.contains(form->mapToGlobal(corner + QPoint(x, y))));
     }
 
     auto firstWrongPixel = [&]() -> QString {
@@ -246,18 +399,9 @@ void X11WindowTest::focusFollowsTheTabOrderWithRealFocus()
     QTRY_COMPARE_WITH_TIMEOUT(m_x.inputFocus(), windowId(), 5000);
     QVERIFY(QTest::qWaitForWindowActive(form));
 
-    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
-    const QStringList order = {"pic1", "pic2", "Комманда1", "pic3", "pic4",
-                               "Комманда2", "Комманда3", "Комманда4", "pic1"};
-    QCOMPARE(focused(), order.front());
-    for (int i = 1; i < order.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(focused(), order[i]);
-    }
-    for (int i = int(order.size()) - 2; i >= 0; --i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focused(), order[i]);
-    }
+    walkTheTabOrder();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(!m_runtime->exitStatus(), "no key may end the program here");
 }
 

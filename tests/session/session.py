@@ -1,0 +1,670 @@
+"""A private desktop session for the tests and the benchmark: the only code
+that starts an X server, a window manager, a session bus or a compositor.
+
+Python:
+
+    import session                            # tests/session on sys.path
+    session.skip_if_missing("xdotool")        # exit 77 (a CTest skip) if absent
+    with session.Session(dpi=120, screen="1600x1200", bus=True) as s:
+        s.env                                 # environment for programs in it
+        s.display_name                        # ":N" (Xvfb, or XWayland)
+        s.start(argv, **popen) / s.run(argv, **run)   # programs in the session
+        s.find_window(title) / s.frame_of(wid) / s.x()  # python-xlib helpers
+        s.adopt(process)                      # ended with the session
+        s.stop_manager(sig) / s.start_manager()         # the manager dies, a new one
+        s.server / s.manager / s.compositor   # the Popen of Xvfb, openbox, weston
+        session.screenshot(s, wid, path)      # the framed window as a PNG
+
+  Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
+          wayland=False, scale=1, xwayland=False, keep_qt_env=False)
+    dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
+    screen    the Xvfb screen size WxH (Wayland: the output size)
+    wm        openbox, ready (see wm_ready) before the session is handed out
+    bus       a private session bus (always with a11y)
+    a11y      assistive technology switched on as a desktop does it
+              (org.a11y.Status.IsEnabled): the accessibility bus runs and
+              programs join it of their own accord
+    wayland   a headless weston instead of Xvfb: WAYLAND_DISPLAY is set and
+              DISPLAY is not (unless xwayland); wm does not apply
+    scale     weston's output scale
+    xwayland  weston also serves X clients; DISPLAY names its XWayland
+    keep_qt_env  hand the caller's QT_* settings on (the command line does)
+  Missing tools raise Missing (main() turns it into exit status 77).
+  Everything started is ended on the way out, also on SIGTERM/SIGINT/SIGHUP,
+  which end the program with 128 + the signal number.
+
+Command line (tests/session/with-session is the wrapper):
+
+    with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y]
+                 [--wayland [--scale S] [--xwayland]] -- command args...
+
+  Runs the command in the session and exits with its status; 77 when a
+  needed tool is missing; 1 when the session does not come up. The command
+  gets the caller's environment without its display, bus and session
+  variables (QT_QPA_PLATFORM and the like stay, set by CTest on purpose).
+
+Helpers: wait_for(what, probe, timeout, interval), gone(pid),
+wm_ready(display_name, timeout), missing_tools(*tools).
+"""
+
+import argparse
+import contextlib
+import ctypes
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from Xlib import X, Xatom, XK, display as xdisplay, error as xerror
+    from Xlib.ext import xtest
+    from Xlib.protocol import event as xevent
+except ImportError:  # reported as a missing tool where it is needed
+    X = xdisplay = None
+
+DEFAULT_SCREEN = "2560x1600"  # room for the window up to 144 dpi
+
+# The caller's desktop must not leak into what is measured: its display, bus
+# and session are never handed on.
+SESSION_ENV = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+               "SESSION_MANAGER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_SESSION_TYPE")
+# Nor, for the programs a Python test starts, its Qt settings. A command run
+# through with-session keeps them: there the caller (CTest) sets them on purpose.
+QT_ENV = ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS",
+          "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME")
+
+
+class Timeout(AssertionError):
+    pass
+
+
+class Missing(Exception):
+    """Tools the session needs are not installed."""
+
+    def __init__(self, tools):
+        super().__init__(" ".join(tools))
+        self.tools = tools
+
+
+class StartError(RuntimeError):
+    pass
+
+
+def wait_for(what, probe, timeout=10.0, interval=0.02):
+    """Polls probe() until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Timeout(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def gone(pid):
+    """True once pid has exited; a zombie (exited, not yet reaped) counts as gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return True
+
+
+def missing_tools(*tools):
+    """Commands (or absolute paths) among tools that are not there."""
+    return [tool for tool in tools
+            if not (os.access(tool, os.X_OK) if os.path.isabs(tool) else shutil.which(tool))]
+
+
+def skip_if_missing(*tools):
+    """Exit code 77 tells CTest the test was skipped, not passed."""
+    missing = missing_tools(*tools)
+    if X is None:
+        missing.append("python3-xlib")
+    if missing:
+        print(f"SKIP: needed tools are not installed: {' '.join(missing)} "
+              f"(scripts/install-deps test installs them)", file=sys.stderr)
+        sys.exit(77)
+
+
+def _raise_exit(signum, _frame):
+    raise SystemExit(128 + signum)
+
+
+def wm_ready(display_name, timeout=10.0):
+    """Waits until an EWMH window manager really manages windows on the display.
+
+    A window mapped while openbox is still starting can stay unmapped for good,
+    and openbox claims the root (names its check window) before its event loop
+    runs. So ready means both: _NET_SUPPORTING_WM_CHECK names a window that
+    names itself, and a _NET_REQUEST_FRAME_EXTENTS for a fresh window is
+    answered with _NET_FRAME_EXTENTS, which only the running loop writes."""
+    dpy = xdisplay.Display(display_name)
+    try:
+        root = dpy.screen().root
+        check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+
+        def named():
+            prop = root.get_full_property(check, Xatom.WINDOW)
+            if not prop or not prop.value:
+                return None
+            child = dpy.create_resource_object("window", prop.value[0])
+            try:
+                own = child.get_full_property(check, Xatom.WINDOW)
+            except xerror.XError:
+                return None
+            return own is not None and list(own.value) == [prop.value[0]]
+
+        start = time.monotonic()
+        wait_for("the window manager to claim the screen", named, timeout, 0.01)
+        probe = root.create_window(0, 0, 10, 10, 0, X.CopyFromParent, event_mask=X.PropertyChangeMask)
+        request = dpy.intern_atom("_NET_REQUEST_FRAME_EXTENTS")
+        extents = dpy.intern_atom("_NET_FRAME_EXTENTS")
+        message = xevent.ClientMessage(window=probe, client_type=request, data=(32, [0] * 5))
+        asked = [0.0]
+
+        def answered():
+            if probe.get_full_property(extents, Xatom.CARDINAL):
+                return True
+            # A request that arrives while openbox is still starting is
+            # dropped, not queued: ask again now and then.
+            if time.monotonic() - asked[0] > 0.1:
+                root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+                dpy.flush()
+                asked[0] = time.monotonic()
+            return False
+
+        wait_for("the window manager to answer a frame request", answered,
+                 max(0.0, timeout - (time.monotonic() - start)), 0.01)
+        probe.destroy()
+        dpy.sync()
+    finally:
+        dpy.close()
+
+
+class Session:
+    def __init__(self, dpi=96, screen=DEFAULT_SCREEN, wm=True, bus=False, a11y=False,
+                 wayland=False, scale=1, xwayland=False, keep_qt_env=False):
+        if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", screen):
+            raise ValueError(f"screen {screen!r} is not WxH")
+        self.dpi = dpi
+        self.screen = screen
+        self.wm = wm and not wayland
+        self.a11y = a11y
+        self.bus = bus or a11y
+        self.wayland = wayland or xwayland
+        self.scale = scale
+        self.xwayland = xwayland
+        self.dropped_env = SESSION_ENV + (() if keep_qt_env else QT_ENV)
+        self.env = None
+        self.display_name = None
+        self.wayland_display = None
+        self.server = None      # the Xvfb process
+        self.manager = None     # the window manager process
+        self.compositor = None  # the weston process
+        self.tmp = None
+        self._groups = []       # process groups we started, the last ended first
+        self._programs = []
+        self._locks = []        # X display numbers reserved for XWayland
+        self._sockets = []
+
+    def needed_tools(self):
+        tools = ["weston"] if self.wayland else ["Xvfb"]
+        if self.xwayland:
+            tools += ["Xwayland", "unshare"]
+        if self.dpi and (self.xwayland or not self.wayland):
+            tools.append("xrdb")
+        if self.wm:
+            tools.append("openbox")
+        if self.bus:
+            tools.append("dbus-daemon")
+        if self.a11y:
+            tools += ["dbus-send", "/usr/libexec/at-spi-bus-launcher"]
+        missing = missing_tools(*tools)
+        if X is None and (self.wm or self.xwayland):
+            missing.append("python3-xlib")
+        if self.xwayland and "unshare" not in missing and not _can_unshare():
+            missing.append("mount namespaces (unshare -m; a container without CAP_SYS_ADMIN has none)")
+        return missing
+
+    # -- start-up ---------------------------------------------------------
+
+    def __enter__(self):
+        missing = self.needed_tools()
+        if missing:
+            raise Missing(missing)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(sig, _raise_exit)
+        # The bus starts the accessibility bus through a short-lived helper:
+        # as the sub-reaper we, not init, inherit and reap what it leaves.
+        ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+        self.tmp = tempfile.mkdtemp(prefix="coordboard-session-")
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
+        env = {k: v for k, v in os.environ.items() if k not in self.dropped_env}
+        runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        # Neither the developer's openbox nor Qt settings may change what is measured.
+        for name in ("config", "cache", "data"):
+            os.mkdir(os.path.join(self.tmp, name), 0o700)
+        env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
+        env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "cache")
+        env["XDG_DATA_HOME"] = os.path.join(self.tmp, "data")
+        self.env = env
+
+        if self.wayland:
+            self._start_weston()
+        else:
+            self._start_xvfb()
+        if self.dpi and self.display_name:
+            self.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.dpi}\n", text=True, check=True,
+                     stdout=subprocess.DEVNULL)
+        if self.wm:
+            self.start_manager()
+        if self.bus:
+            self._start_bus()
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        # -displayfd: the server picks a free number itself and writes it once
+        # it accepts clients, so no running display is ever touched.
+        self.server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                                   "-screen", "0", self.screen + "x24"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    raise StartError("Xvfb did not start" + self._log_tail("Xvfb"))
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.display_name = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display_name
+
+    def _start_weston(self):
+        name = f"coordboard-{os.getpid()}-{random.randrange(1 << 30)}"
+        width, height = self.screen.split("x")
+        argv = ["weston", "--backend=headless-backend.so", f"--socket={name}", f"--width={width}",
+                f"--height={height}", f"--scale={self.scale}", "--use-pixman", "--idle-time=0", "--no-config",
+                "--debug"]
+        if self.xwayland:
+            number = self._reserve_x_display()
+            argv = self._steered(number) + argv + ["--xwayland"]
+        self.compositor = self._spawn(argv, log="weston")
+        path = os.path.join(self.env["XDG_RUNTIME_DIR"], name)
+
+        def accepts():
+            if self.compositor.poll() is not None:
+                raise StartError("weston exited at start" + self._log_tail("weston"))
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                try:
+                    probe.connect(path)
+                except OSError:
+                    return False
+            return True
+
+        try:
+            wait_for("weston to accept clients", accepts, 15)
+        except Timeout as error:
+            raise StartError(str(error) + self._log_tail("weston")) from None
+        self.wayland_display = name
+        self.env["WAYLAND_DISPLAY"] = name
+        if self.xwayland:
+            self.display_name = f":{number}"
+            self.env["DISPLAY"] = self.display_name
+            # weston starts XWayland when the first X client knocks.
+            wait_for("XWayland to accept clients", self._x_answers, 15, 0.05)
+
+    def _x_answers(self):
+        try:
+            xdisplay.Display(self.display_name).close()
+        except Exception:  # python-xlib raises several kinds while the server starts
+            return False
+        return True
+
+    # weston takes the lowest free X display and has no option to choose one.
+    # We reserve one with a lock file of our own (a live pid: no X server
+    # takes it) and let weston see, in a mount namespace of its own, a /tmp
+    # where every lower number looks taken and ours is free. The sockets are
+    # shared: /tmp/.X11-unix is the real one, and the abstract ones are not
+    # in the file system at all.
+    def _reserve_x_display(self):
+        for number in range(32, 1000):
+            lock = f"/tmp/.X{number}-lock"
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            self._locks.append(lock)
+            return number
+        raise StartError("no free X display number for XWayland")
+
+    def _steered(self, number):
+        private = os.path.join(self.tmp, "xwayland-tmp")
+        os.mkdir(private, 0o1777)
+        os.mkdir(os.path.join(private, ".X11-unix"), 0o1777)
+        for lower in range(number):
+            with open(os.path.join(private, f".X{lower}-lock"), "w") as lock:
+                lock.write("%10d\n" % os.getpid())
+        os.makedirs("/tmp/.X11-unix", 0o1777, exist_ok=True)
+        # The real /tmp/.X11-unix and this session's folder (the runtime
+        # folder is in it) are bound into the private folder first, so that
+        # they stay reachable once the private folder covers /tmp.
+        script = ('mount --bind /tmp/.X11-unix "$1/.X11-unix" || exit 1; '
+                  'case "$2" in /tmp/*) mkdir -p "$1${2#/tmp}" && mount --bind "$2" "$1${2#/tmp}" || exit 1;; esac; '
+                  'mount --rbind "$1" /tmp && shift 2 && exec "$@"')
+        self._sockets.append(f"/tmp/.X11-unix/X{number}")
+        return _unshare_argv() + ["--propagation", "private", "sh", "-c", script, "sh", private, os.path.realpath(self.tmp)]
+
+    def _log_tail(self, name):
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), errors="replace") as log:
+                lines = log.read().splitlines()[-15:]
+        except OSError:
+            return ""
+        return "".join(f"\n  {name}: {line}" for line in lines)
+
+    def start_manager(self):
+        """Starts openbox (again, after stop_manager) and waits until it is ready."""
+        self.manager = self._spawn(["openbox", "--sm-disable"], log="openbox")
+        try:
+            wm_ready(self.display_name, 10)
+        except Timeout as error:
+            raise StartError(f"openbox did not become ready: {error}" + self._log_tail("openbox")) from None
+        # The first synthetic key of a fresh server makes openbox take the
+        # keyboard mapping anew, and a binding pressed meanwhile (Alt+F4) is
+        # lost: spend that first key on nothing.
+        with self.x() as dpy:
+            shift = dpy.keysym_to_keycode(XK.string_to_keysym("Shift_L"))
+            xtest.fake_input(dpy, X.KeyPress, shift)
+            xtest.fake_input(dpy, X.KeyRelease, shift)
+            dpy.sync()
+
+    def stop_manager(self, sig=signal.SIGTERM):
+        """Ends the window manager (sig: how) and waits until it has gone."""
+        manager, self.manager = self.manager, None
+        if manager is None:
+            return
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(manager.pid, sig)
+        manager.wait(10)
+
+    def _start_bus(self):
+        # With no bus of its own, libdbus in the program would start one for
+        # the display that outlives the test.
+        read_end, write_end = os.pipe()
+        self._spawn(["dbus-daemon", "--session", "--nofork", "--nosyslog", f"--print-address={write_end}"],
+                    pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as stream:
+            ready, _, _ = select.select([stream], [], [], 10)
+            address = stream.readline().strip() if ready else ""
+        if not address:
+            raise StartError("dbus-daemon did not report its address" + self._log_tail("dbus-daemon"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        if self.a11y:
+            # Assistive technology switched on the way a desktop does it, not
+            # forced on inside the program; this also starts the accessibility bus.
+            self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                      "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                      "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL, timeout=15)
+
+    def _spawn(self, argv, log=None, **kwargs):
+        # Own process group, so that whatever it starts (the bus activates the
+        # accessibility bus and registry) is ended with it.
+        with open(os.path.join(self.tmp, (log or os.path.basename(argv[0])) + ".log"), "ab") as out:
+            process = subprocess.Popen(argv, env=self.env, start_new_session=True, stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.STDOUT, **kwargs)
+        self._groups.append(process)
+        return process
+
+    # -- use --------------------------------------------------------------
+
+    def x(self):
+        """A python-xlib connection to the display, closed on leaving the with block."""
+        return _Display(self.display_name)
+
+    def start(self, argv, extra_env=None, **kwargs):
+        """Starts a program in the session; it is ended with the session."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        process = subprocess.Popen(argv, env=env, **kwargs)
+        self._programs.append(process)
+        return process
+
+    def adopt(self, process):
+        """Ends process with the session, whatever happens."""
+        self._programs.append(process)
+        return process
+
+    def run(self, argv, **kwargs):
+        return subprocess.run(argv, env=self.env, **kwargs)
+
+    def find_window(self, title, timeout=15.0):
+        """The viewable client window titled title, once the manager has mapped it."""
+        with self.x() as dpy:
+            root = dpy.screen().root
+            clients = dpy.intern_atom("_NET_CLIENT_LIST")
+            name = dpy.intern_atom("_NET_WM_NAME")
+            utf8 = dpy.intern_atom("UTF8_STRING")
+
+            def mapped():
+                prop = root.get_full_property(clients, Xatom.WINDOW)
+                for wid in (prop.value if prop else []):
+                    window = dpy.create_resource_object("window", wid)
+                    try:
+                        title_prop = window.get_full_property(name, utf8)
+                        if (title_prop and title_prop.value.decode() == title
+                                and window.get_attributes().map_state == X.IsViewable):
+                            return wid
+                    except xerror.XError:
+                        continue
+                return None
+
+            return wait_for(f"a window titled {title!r} to map", mapped, timeout)
+
+    def frame_of(self, wid):
+        """The window manager's frame around client window wid."""
+        with self.x() as dpy:
+            window = dpy.create_resource_object("window", wid)
+            root = dpy.screen().root
+            while True:
+                parent = window.query_tree().parent
+                if parent.id == root.id:
+                    return window.id
+                window = parent
+
+    # -- shut-down --------------------------------------------------------
+
+    def __exit__(self, *_):
+        for process in reversed(self._programs):
+            _end(process)
+        for process in reversed(self._groups):
+            _end_group(process)
+        # A compositor that had to be killed leaves its X socket behind.
+        for path in self._sockets + self._locks:
+            with contextlib.suppress(OSError):
+                os.unlink(path)
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+
+def _unshare_argv():
+    # Without root, a user namespace of our own grants the mounts.
+    return ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-U", "-r", "-m"]
+
+
+def _can_unshare():
+    probe = subprocess.run(_unshare_argv() + ["--propagation", "private", "true"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
+def _end(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def _reap():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def _end_group(leader):
+    """Ends leader's whole process group, orphans included, and reaps it."""
+    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+        try:
+            os.killpg(leader.pid, sig)
+        except ProcessLookupError:
+            break
+
+        def ended():
+            leader.poll()
+            _reap()
+            try:
+                os.killpg(leader.pid, 0)
+            except ProcessLookupError:
+                return True
+            return False
+
+        try:
+            wait_for("a process group to end", ended, grace, 0.01)
+            break
+        except Timeout:
+            continue
+    leader.poll()
+
+
+class _Display:
+    def __init__(self, name):
+        self.name = name
+
+    def __enter__(self):
+        self.dpy = xdisplay.Display(self.name)
+        return self.dpy
+
+    def __exit__(self, *_):
+        self.dpy.close()
+        return False
+
+
+def screenshot(session, wid, path):
+    """The window with its frame and title bar, as a person sees it, once
+    two pictures in a row agree (the first paint may still be under way)."""
+    frame = session.frame_of(wid)
+    last = [None]
+
+    def settled():
+        session.run(["import", "-window", hex(frame), "-type", "TrueColor", path], check=True)
+        pixels = session.run(["convert", path, "rgb:-"], check=True, capture_output=True).stdout
+        done = pixels == last[0]
+        last[0] = pixels
+        return done
+
+    wait_for("the window to finish painting", settled, timeout=10, interval=0.05)
+    with session.x() as dpy:
+        geometry = dpy.create_resource_object("window", frame).get_geometry()
+    return geometry.width, geometry.height
+
+
+# -- command line -----------------------------------------------------------
+
+def _positive(text):
+    if not re.fullmatch(r"[1-9]\d*", text):
+        raise argparse.ArgumentTypeError(f"{text!r} is not a positive whole number")
+    return int(text)
+
+
+def _size(text):
+    if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", text):
+        raise argparse.ArgumentTypeError(f"{text!r} is not WxH")
+    return text
+
+
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    if "--" not in argv:
+        argv = argv + ["--"]  # argparse then reports the missing command
+    split = argv.index("--")
+    parser = argparse.ArgumentParser(
+        prog="with-session",
+        usage="with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y] "
+              "[--wayland [--scale S] [--xwayland]] -- command args...")
+    parser.add_argument("--dpi", type=_positive)
+    parser.add_argument("--screen", type=_size, default=DEFAULT_SCREEN)
+    parser.add_argument("--no-wm", action="store_true")
+    parser.add_argument("--bus", action="store_true")
+    parser.add_argument("--a11y", action="store_true")
+    parser.add_argument("--wayland", action="store_true")
+    parser.add_argument("--scale", type=_positive, default=1)
+    parser.add_argument("--xwayland", action="store_true")
+    options = parser.parse_args(argv[:split])
+    command = argv[split + 1:]
+    if not command:
+        parser.print_usage(sys.stderr)
+        return 2
+    if (options.scale != 1 or options.xwayland) and not options.wayland:
+        parser.error("--scale and --xwayland go with --wayland")
+
+    status = 1
+    try:
+        with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm, bus=options.bus,
+                     a11y=options.a11y, wayland=options.wayland, scale=options.scale,
+                     xwayland=options.xwayland, keep_qt_env=True) as s:
+            # Not a program of the session: a signal to us ends it in __exit__,
+            # and it shares our stdin and process group like any command.
+            process = subprocess.Popen(command, env=s.env)
+            s.adopt(process)
+            status = process.wait()
+            if status < 0:
+                status = 128 - status
+    except Missing as missing:
+        print(f"with-session: skipped: {', '.join(missing.tools)} "
+              f"{'is' if len(missing.tools) == 1 else 'are'} not installed "
+              f"(scripts/install-deps test installs it)", file=sys.stderr)
+        return 77
+    except (StartError, Timeout, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        print(f"with-session: {error}", file=sys.stderr)
+        return 1
+    except FileNotFoundError as error:
+        print(f"with-session: {error}", file=sys.stderr)
+        return 127
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
