@@ -37,7 +37,7 @@ struct Placement {
     xcb_window_t frame;   // the manager's window, a child of the root
     QMargins margins;     // the client's distance from the frame window's edges
     QSize client;         // the client's size
-    uint8_t depth;        // the frame window's
+    uint8_t depth;        // the frame window's (0: the border is the frame)
 };
 
 // Errors come back with the reply (and are dropped) instead of reaching Qt's
@@ -49,13 +49,28 @@ template <class T> Reply<T> answer(T *reply, xcb_generic_error_t *error)
 }
 
 // Where the client sits in the window the manager put it in; empty while it
-// is still a child of the root (not framed yet).
+// is still a child of the root and not shown (not framed yet). A manager
+// that shows it without a window of its own frames it with the window's
+// border alone.
 std::optional<Placement> placement(xcb_connection_t *connection, xcb_window_t client)
 {
     xcb_generic_error_t *error = nullptr;
     const auto tree = answer(xcb_query_tree_reply(connection, xcb_query_tree(connection, client), &error), error);
-    if (!tree || tree->parent == tree->root)
+    if (!tree)
         return std::nullopt;
+    if (tree->parent == tree->root) {
+        const auto attributesCookie = xcb_get_window_attributes(connection, client);
+        const auto geometryCookie = xcb_get_geometry(connection, client);
+        error = nullptr;
+        const auto attributes = answer(xcb_get_window_attributes_reply(connection, attributesCookie, &error), error);
+        error = nullptr;
+        const auto geometry = answer(xcb_get_geometry_reply(connection, geometryCookie, &error), error);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        const int border = geometry->border_width;
+        return Placement{client, QMargins(border, border, border, border),
+                         QSize(geometry->width, geometry->height), 0};
+    }
     const auto clientCookie = xcb_get_geometry(connection, client);
     const auto frameCookie = xcb_get_geometry(connection, tree->parent);
     error = nullptr;
@@ -115,7 +130,7 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement
 {
     const QSize client = at.client;
     if (at.depth != depthWithAlpha)
-        return at.margins;
+        return at.margins; // opaque through and through, or the window's own border
     const QMargins m = at.margins;
     const int midX = m.left() + client.width() / 2;
     const int midY = m.top() + client.height() / 2;
