@@ -36,6 +36,14 @@ std::optional<std::vector<QByteArray>> held;
 
 [[noreturn]] void fail(const QByteArray &line)
 {
+    // Two threads may see the display go at once (Qt's Wayland event thread
+    // and the GUI thread each warn): the first says it, the other waits for
+    // the end it brings.
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        for (;;)
+            pause();
+    }
     std::fprintf(stderr, "coordboard: %s\n", line.constData());
     std::fflush(stderr);
     // No destructors: Qt may be half way through something it cannot finish.
