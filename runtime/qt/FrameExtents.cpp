@@ -3,6 +3,7 @@
 #include "Trace.h"
 #include "WaylandDecoration.h"
 #include "X11FrameProbe.h"
+#include "X11Screen.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -32,12 +33,6 @@ struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_connection_t *x11Connection()
-{
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
@@ -80,19 +75,17 @@ std::optional<xcb_window_t> windowProperty(xcb_connection_t *connection, xcb_win
     return windowValue(property(connection, window, name, XCB_ATOM_WINDOW, 1));
 }
 
-xcb_window_t rootWindow(xcb_connection_t *connection)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
-
 enum class Manager { None, Silent, Answers };
 
 // A manager runs when the root names a check window that names itself; a
-// value left behind by a manager that has gone fails the second test. It
-// answers frame requests when it lists them as supported.
-Manager frameManager(xcb_connection_t *connection, xcb_atom_t check, xcb_atom_t supportedList, xcb_atom_t request)
+// value left behind by a manager that has gone fails the second test. Only
+// the root of the program's own X screen counts: a manager of another screen
+// neither frames nor places this window. It answers frame requests when it
+// lists them as supported.
+Manager frameManager(const X11Screen &screen, xcb_atom_t check, xcb_atom_t supportedList, xcb_atom_t request)
 {
-    const xcb_window_t root = rootWindow(connection);
+    xcb_connection_t *connection = screen.connection;
+    const xcb_window_t root = screen.root;
     // Both questions to the root go out before either answer is awaited.
     const auto checkCookie = xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1);
     const auto supportedCookie = xcb_get_property(connection, 0, root, supportedList, XCB_ATOM_ATOM, 0, 4096);
@@ -109,14 +102,15 @@ Manager frameManager(xcb_connection_t *connection, xcb_atom_t check, xcb_atom_t 
     return std::find(atoms, atoms + count, request) != atoms + count ? Manager::Answers : Manager::Silent;
 }
 
-void requestFrameExtents(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t request)
+void requestFrameExtents(const X11Screen &screen, xcb_window_t window, xcb_atom_t request)
 {
+    xcb_connection_t *connection = screen.connection;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = request;
-    xcb_send_event(connection, 0, rootWindow(connection),
+    xcb_send_event(connection, 0, screen.root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
@@ -141,10 +135,10 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
 {
     const trace::Span span("frame-request");
 #if QT_CONFIG(xcb)
-    if (xcb_connection_t *connection = x11Connection()) {
+    if (const auto screen = X11Screen::ofThisProgram()) {
         const auto [check, supported, request] = atoms(
-            connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"});
-        switch (frameManager(connection, check, supported, request)) {
+            screen->connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"});
+        switch (frameManager(*screen, check, supported, request)) {
         case Manager::None:
             m_known = QMargins();
             return;
@@ -161,7 +155,7 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
             const trace::Span step("native-window");
             native = static_cast<xcb_window_t>(window->winId());
         }
-        requestFrameExtents(connection, native, request);
+        requestFrameExtents(*screen, native, request);
         m_deadline = std::chrono::steady_clock::now() + answerTimeout;
     }
 #endif
@@ -183,7 +177,8 @@ QMargins FrameExtents::margins()
     if (WaylandDecoration::applies())
         return *(m_known = WaylandDecoration::margins(m_window));
 #if QT_CONFIG(xcb)
-    if (xcb_connection_t *connection = x11Connection()) {
+    if (const auto screen = X11Screen::ofThisProgram()) {
+        xcb_connection_t *connection = screen->connection;
         const auto window = static_cast<xcb_window_t>(m_window->winId());
         const trace::Span span("frame-wait");
         for (;;) {

@@ -6,6 +6,7 @@
 #include "PictureDecoder.h"
 #include "ScreenMetrics.h"
 #include "Trace.h"
+#include "WindowPlacement.h"
 #include "runtime/Errors.h"
 
 #include <QAccessible>
@@ -31,13 +32,15 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// Sized so that every report text fits its label whole at every DPI: point
-// sizes scale with the DPI just as the twips rectangles do.
-QFont defaultFont()
+// 8 points, sized so that every report text fits its label whole at every
+// DPI: the font scales with the DPI just as the twips rectangles do. It is
+// fixed in pixels at the run's DPI, as the rectangles are: Qt would resolve
+// points again at a DPI that changes while the program runs.
+QFont defaultFont(double dotsPerInch)
 {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.0);
+    font.setPixelSize(std::max(1, qRound(8.0 * dotsPerInch / 72.0)));
     return font;
 }
 
@@ -59,7 +62,8 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 {
     const trace::Span span("build");
     m_ratio = ScreenMetrics::pixelRatio();
-    takeScale(ScreenMetrics::dotsPerInchX(), ScreenMetrics::dotsPerInchY());
+    m_dotsPerInchY = ScreenMetrics::dotsPerInchY();
+    takeScale(ScreenMetrics::dotsPerInchX(), m_dotsPerInchY);
 
     // The part of each picture that can ever be seen: boxes never change size
     // and draw their picture unscaled from the client corner, cut off at the
@@ -164,7 +168,8 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     m_form = std::make_unique<QWidget>();
     m_form->setObjectName(qText(spec.name));
     m_form->setWindowTitle(qText(spec.caption));
-    m_form->setFont(defaultFont());
+    // The font's pixels are Qt's, m_ratio device pixels each.
+    m_form->setFont(defaultFont(m_dotsPerInchY / m_ratio));
     m_form->resize(pixelRect(spec.rect).size());
     // Ask for the frame now: the manager answers while the rest is built.
     m_frame = std::make_unique<FrameExtents>(m_form.get());
@@ -290,6 +295,7 @@ void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
+        WindowPlacement::openOnPrimaryMonitor(m_form.get());
         m_form->show();
     }
     m_shown = true;

@@ -1,11 +1,15 @@
 #include "ScreenMetrics.h"
 
+#include "RandrMonitors.h"
+#include "X11Screen.h"
+#include "XftDpi.h"
 #include "runtime/Errors.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <cmath>
+#include <optional>
 
 namespace rt {
 
@@ -19,22 +23,42 @@ QScreen *primaryScreen()
     return screen;
 }
 
+// The DPI an X desktop sets, where Qt may have missed it: on a second X
+// screen (see XftDpi). QT_FONT_DPI is the user's word over the desktop's,
+// and Qt follows it.
+std::optional<double> desktopDotsPerInch()
+{
+    if (qEnvironmentVariableIntValue("QT_FONT_DPI") > 0)
+        return std::nullopt;
+    const auto x11 = X11Screen::ofThisProgram();
+    return x11 ? XftDpi::of(*x11) : std::nullopt;
+}
+
 } // namespace
 
 // Qt's own high-DPI scaling is off (QtApplication), so its logical DPI is the
 // DPI of its pixels; an output scale packs that many device pixels into each.
 double ScreenMetrics::dotsPerInchX()
 {
+    if (const auto dpi = desktopDotsPerInch())
+        return *dpi;
     return primaryScreen()->logicalDotsPerInchX() * pixelRatio();
 }
 
 double ScreenMetrics::dotsPerInchY()
 {
+    if (const auto dpi = desktopDotsPerInch())
+        return *dpi;
     return primaryScreen()->logicalDotsPerInchY() * pixelRatio();
 }
 
+// On X11 the screen is the primary monitor as RandR reports it right now;
+// Qt's copy may disagree (see RandrMonitors).
 QSize ScreenMetrics::sizeInPixels()
 {
+    if (const auto x11 = X11Screen::ofThisProgram())
+        if (const auto monitor = RandrMonitors::primary(*x11))
+            return monitor->size();
     return primaryScreen()->geometry().size() * pixelRatio();
 }
 

@@ -25,7 +25,8 @@ BUILD = SOURCE = VERSION = None
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 # What the package needs to run, whatever else dpkg-shlibdeps finds.
-NEEDED_LIBRARIES = ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6", "libxcb1")
+NEEDED_LIBRARIES = ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6", "libxcb1",
+                    "libxcb-randr0")
 
 
 def png_size(data):

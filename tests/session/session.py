@@ -17,7 +17,8 @@ Python:
         session.output_screenshot(s, path)    # weston's whole output as a PNG
 
   Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
-          wayland=False, scale=1, xwayland=False, keep_qt_env=False)
+          wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None,
+          wm_screen=0)
     dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
     screen    the Xvfb screen size WxH (Wayland: the output size)
     wm        openbox, ready (see wm_ready) before the session is handed out
@@ -30,6 +31,13 @@ Python:
     scale     weston's output scale
     xwayland  weston also serves X clients; DISPLAY names its XWayland
     keep_qt_env  hand the caller's QT_* settings on (the command line does)
+    second_screen  a second X screen WxH (Xvfb -screen 1): programs reach it
+              through s.display_of(1), ":N.1"; it has a root of its own
+    wm_screen the X screen openbox manages (it manages only that one)
+  s.start_settings({"Xft/DPI": 98304}) starts xsettingsd, the settings
+  daemon of desktops, on X screen 0; s.change_settings({...}) rewrites its
+  configuration and sends SIGHUP, as a desktop's settings panel does, and
+  returns once the new settings are on the screen.
   Missing tools raise Missing (main() turns it into exit status 77).
   Everything started is ended on the way out, also on SIGTERM/SIGINT/SIGHUP,
   which end the program with 128 + the signal number.
@@ -193,9 +201,10 @@ def wm_ready(display_name, timeout=10.0):
 
 class Session:
     def __init__(self, dpi=96, screen=DEFAULT_SCREEN, wm=True, bus=False, a11y=False,
-                 wayland=False, scale=1, xwayland=False, keep_qt_env=False):
-        if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", screen):
-            raise ValueError(f"screen {screen!r} is not WxH")
+                 wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None, wm_screen=0):
+        for size in (screen, second_screen or screen):
+            if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", size):
+                raise ValueError(f"screen {size!r} is not WxH")
         self.dpi = dpi
         self.screen = screen
         self.wm = wm and not wayland
@@ -205,6 +214,9 @@ class Session:
         self.scale = scale
         self.xwayland = xwayland
         self.dropped_env = SESSION_ENV + (() if keep_qt_env else QT_ENV)
+        self.second_screen = second_screen
+        self.wm_screen = wm_screen
+        self.settings = None    # the xsettingsd process and its configuration file
         self.env = None
         self.display_name = None
         self.wayland_display = None
@@ -284,8 +296,11 @@ class Session:
         read_end, write_end = os.pipe()
         # -displayfd: the server picks a free number itself and writes it once
         # it accepts clients, so no running display is ever touched.
-        self.server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                                   "-screen", "0", self.screen + "x24"], pass_fds=(write_end,))
+        screens = ["-screen", "0", self.screen + "x24"]
+        if self.second_screen:
+            screens += ["-screen", "1", self.second_screen + "x24"]
+        self.server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", *screens],
+                                  pass_fds=(write_end,))
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 15
@@ -388,11 +403,17 @@ class Session:
             return ""
         return "".join(f"\n  {name}: {line}" for line in lines)
 
+    def display_of(self, screen):
+        """The display name that makes X screen `screen` a program's default."""
+        return f"{self.display_name}.{screen}"
+
     def start_manager(self):
         """Starts openbox (again, after stop_manager) and waits until it is ready."""
-        self.manager = self._spawn(["openbox", "--sm-disable"], log="openbox")
+        # openbox manages the default screen of its DISPLAY and no other.
+        display = self.display_of(self.wm_screen) if self.wm_screen else self.display_name
+        self.manager = self._spawn(["openbox", "--sm-disable"], log="openbox", env=dict(self.env, DISPLAY=display))
         try:
-            wm_ready(self.display_name, 10)
+            wm_ready(display, 10)
         except Timeout as error:
             raise StartError(f"openbox did not become ready: {error}" + self._log_tail("openbox")) from None
         # The first synthetic key of a fresh server makes openbox take the
@@ -433,11 +454,47 @@ class Session:
                       "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
                       "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL, timeout=15)
 
-    def _spawn(self, argv, log=None, **kwargs):
+    def start_settings(self, settings):
+        """Starts xsettingsd on X screen 0 with these settings; returns once
+        they are on the screen."""
+        path = os.path.join(self.tmp, "xsettingsd.conf")
+        self._write_settings(path, settings)
+        process = self._spawn(["xsettingsd", "-c", path])
+        self.settings = (process, path)
+        self._wait_for_settings(settings)
+
+    def change_settings(self, settings):
+        """Rewrites the daemon's configuration and makes it reread it (SIGHUP);
+        returns once the new settings are on the screen."""
+        process, path = self.settings
+        self._write_settings(path, settings)
+        process.send_signal(signal.SIGHUP)
+        self._wait_for_settings(settings)
+
+    @staticmethod
+    def _write_settings(path, settings):
+        with open(path, "w") as config:
+            for name, value in settings.items():
+                config.write(f"{name} {value if isinstance(value, int) else chr(34) + value + chr(34)}\n")
+
+    def _wait_for_settings(self, settings):
+        # What a program reads: the _XSETTINGS_SETTINGS property of the
+        # owner of _XSETTINGS_S0, holding every name with its new value.
+        def applied():
+            with self.x() as dpy:
+                owner = dpy.get_selection_owner(dpy.intern_atom("_XSETTINGS_S0"))
+                if owner == X.NONE:
+                    return False
+                prop = owner.get_full_property(dpy.intern_atom("_XSETTINGS_SETTINGS"), X.AnyPropertyType)
+                return prop is not None and read_settings(bytes(prop.value)) == settings
+
+        wait_for("xsettingsd to publish its settings", applied, 10)
+
+    def _spawn(self, argv, log=None, env=None, **kwargs):
         # Own process group, so that whatever it starts (the bus activates the
         # accessibility bus and registry) is ended with it.
         with open(os.path.join(self.tmp, (log or os.path.basename(argv[0])) + ".log"), "ab") as out:
-            process = subprocess.Popen(argv, env=self.env, start_new_session=True, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(argv, env=env or self.env, start_new_session=True, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=subprocess.STDOUT, **kwargs)
         self._groups.append(process)
         return process
@@ -581,6 +638,29 @@ class _Display:
     def __exit__(self, *_):
         self.dpy.close()
         return False
+
+
+def read_settings(data):
+    """The name: value pairs of an _XSETTINGS_SETTINGS property (integers and
+    strings; colours are skipped)."""
+    order = "<" if data[0] == 0 else ">"
+    count = int.from_bytes(data[8:12], "little" if order == "<" else "big")
+    settings, at = {}, 12
+    for _ in range(count):
+        kind = data[at]
+        length = int.from_bytes(data[at + 2:at + 4], "little" if order == "<" else "big")
+        name = data[at + 4:at + 4 + length].decode()
+        at += 4 + (length + 3) // 4 * 4 + 4  # name padded to 4, then the serial
+        if kind == 0:
+            settings[name] = int.from_bytes(data[at:at + 4], "little" if order == "<" else "big", signed=True)
+            at += 4
+        elif kind == 1:
+            size = int.from_bytes(data[at:at + 4], "little" if order == "<" else "big")
+            settings[name] = data[at + 4:at + 4 + size].decode()
+            at += 4 + (size + 3) // 4 * 4
+        else:
+            at += 8
+    return settings
 
 
 def screenshot(session, wid, path):

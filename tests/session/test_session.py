@@ -5,8 +5,10 @@ behind. Run through the command line, as the tests use it.
 
 Usage: test_session.py [unittest arguments]"""
 
+import concurrent.futures
 import os
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -31,9 +33,11 @@ ALIAS = HERE.parent / "x11" / "with-x-server"
 RECORD = r'''
 echo "${DISPLAY-}" >"$1/display"; echo "$XDG_RUNTIME_DIR" >"$1/runtime"
 echo "${WAYLAND_DISPLAY-}" >"$1/wayland"; echo "${DBUS_SESSION_BUS_ADDRESS-}" >"$1/bus"
-awk -v runner="$PPID" -v me="$$" '$4 == runner && $1 != me { print $1, substr($2, 2, length($2) - 2) }' \
-    /proc/[0-9]*/stat 2>/dev/null >"$1/children"
-: a process that ended during the listing is no failure
+echo "$PPID" >"$1/runner"; stat -c "%a %u" "$XDG_RUNTIME_DIR" >"$1/runtime-mode"
+echo "${QT_QPA_PLATFORM-unset}" >"$1/qt"
+[ -z "${DBUS_SESSION_BUS_ADDRESS-}" ] || dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+    /org/a11y/bus org.a11y.Bus.GetAddress >"$1/a11y" 2>&1
+ps -o pid=,comm= --ppid "$PPID" | awk -v me="$$" '$1 != me { print $1, $2 }' >"$1/children"
 '''
 
 
@@ -60,30 +64,56 @@ class SessionTest(unittest.TestCase):
         return subprocess.run([str(runner), *options, "--", "sh", "-c", script, "sh", str(self.work)],
                               capture_output=True, text=True, timeout=60, **kwargs)
 
-    def noted(self, name):
-        return (self.work / name).read_text().strip()
+    def sessions(self, *runs):
+        """Several sessions at once, each run as session() runs one: the
+        starter is made for that (ctest -j), and it saves time."""
+        with concurrent.futures.ThreadPoolExecutor(len(runs)) as pool:
+            return list(pool.map(lambda run: self.session(*run[0], **run[1]), runs))
 
-    def children(self):
-        return [line.split(" ", 1) for line in self.noted("children").splitlines()]
+    def noted(self, name, where=None):
+        return ((where or self.work) / name).read_text().strip()
 
-    def assert_all_gone(self):
-        display = self.noted("display")
+    def children(self, where=None):
+        return [line.split(" ", 1) for line in self.noted("children", where).splitlines()]
+
+    def assert_all_gone(self, where=None):
+        display = self.noted("display", where)
+        ours = {int(pid) for pid, _ in self.children(where)} | {int(self.noted("runner", where))}
         if display:
+            # Another server (of this test or of anyone's) may have taken the
+            # number since: its lock then names that server, not ours. One
+            # that is starting or ending may hold the socket without the lock
+            # for a moment.
             number = display.lstrip(":")
-            self.assertFalse(os.path.exists(f"/tmp/.X11-unix/X{number}"), f"the socket of {display} is still there")
-            self.assertFalse(os.path.exists(f"/tmp/.X{number}-lock"), f"the lock of {display} is still there")
-        for pid, name in self.children():
+
+            def owner():
+                try:
+                    return int(Path(f"/tmp/.X{number}-lock").read_text().strip())
+                except (OSError, ValueError):
+                    return None
+
+            def settled():
+                return owner() is not None or not os.path.exists(f"/tmp/.X11-unix/X{number}")
+
+            try:
+                session.wait_for(f"the socket of {display} to go", settled, 2)
+            except session.Timeout:
+                self.fail(f"the socket of {display} is still there, with no server's lock")
+            self.assertNotIn(owner(), ours, f"the lock of {display} is still there")
+        for pid, name in self.children(where):
             self.assertTrue(session.gone(int(pid)), f"{name} ({pid}) still runs")
-        self.assertFalse(os.path.exists(self.noted("runtime")), "XDG_RUNTIME_DIR is still there")
+        self.assertFalse(os.path.exists(self.noted("runtime", where)), "XDG_RUNTIME_DIR is still there")
 
     def test_status_of_the_command_is_returned(self):
-        for runner in (RUNNER, ALIAS):
+        results = self.sessions(*[(("--no-wm",), {"script": "exit 7", "runner": runner}) for runner in (RUNNER, ALIAS)])
+        for runner, result in zip((RUNNER, ALIAS), results):
             with self.subTest(runner=runner.name):
-                self.assertEqual(self.session("--no-wm", script="exit 7", runner=runner).returncode, 7)
+                self.assertEqual(result.returncode, 7)
 
     # Each kind of session, started inside another one that stands for the
-    # caller's own desktop: the session gets a display (and bus) of its own,
-    # starts what it was asked to, and leaves nothing behind.
+    # caller's own desktop: the session gets a display (and bus) of its own
+    # and a private runtime folder, keeps the caller's Qt settings, starts
+    # what it was asked to, and leaves nothing behind.
     def test_processes_are_stopped_afterwards(self):
         cases = [
             ((), {"Xvfb", "openbox"}),
@@ -92,109 +122,109 @@ class SessionTest(unittest.TestCase):
             (("--wayland",), {"weston"}),
             (("--wayland", "--xwayland"), {"weston"}),
         ]
-        for options, started in filter(lambda case: self.unless_unshare(case[0]), cases):
+        cases = [case for case in cases if self.unless_unshare(case[0])]
+        # All of them at once inside one outer session.
+        script = ['echo "$DISPLAY" >"$1/outer"; echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/outer-bus"',
+                  "export WAYLAND_DISPLAY=elsewhere QT_QPA_PLATFORM=xcb"]
+        for i, (options, _) in enumerate(cases):
+            where = self.work / f"case{i}"
+            where.mkdir()
+            script.append(f"({shlex.join([str(RUNNER), *options, '--', 'sh', '-c', RECORD, 'sh', str(where)])}"
+                          f" >{shlex.quote(str(where))}/out 2>&1; echo $? >{shlex.quote(str(where))}/status) &")
+        script.append("wait")
+        result = self.session("--no-wm", "--bus", script="\n".join(script))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for i, (options, started) in enumerate(cases):
+            where = self.work / f"case{i}"
             with self.subTest(options=" ".join(options) or "default"):
-                for name in ("display", "runtime", "wayland", "bus", "children"):
-                    (self.work / name).unlink(missing_ok=True)
-                outer = ('echo "$DISPLAY" >"$1/outer"; echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/outer-bus"; '
-                         'shift; exec "$@"')
-                result = subprocess.run(
-                    [str(RUNNER), "--no-wm", "--bus", "--", "sh", "-c", outer, "sh", str(self.work),
-                     str(RUNNER), *options, "--", "sh", "-c", RECORD, "sh", str(self.work)],
-                    capture_output=True, text=True, timeout=60)
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.noted("status", where), "0", self.noted("out", where))
+                display = self.noted("display", where)
                 if "--wayland" not in options or "--xwayland" in options:
-                    self.assertRegex(self.noted("display"), r"^:\d+$")
-                    self.assertNotEqual(self.noted("display"), self.noted("outer"), "the caller's display was used")
+                    self.assertRegex(display, r"^:\d+$")
+                    self.assertNotEqual(display, self.noted("outer"), "the caller's display was used")
                 else:
-                    self.assertEqual(self.noted("display"), "", "a Wayland session without XWayland has a DISPLAY")
+                    self.assertEqual(display, "", "a Wayland session without XWayland has a DISPLAY")
                 if "--wayland" in options:
-                    self.assertTrue(self.noted("wayland"))
-                    socket_path = Path(self.noted("runtime")) / self.noted("wayland")
+                    self.assertNotIn(self.noted("wayland", where), ("", "elsewhere"))
+                    socket_path = Path(self.noted("runtime", where)) / self.noted("wayland", where)
                     self.assertTrue(socket_path.is_socket() or not socket_path.exists())
-                if "--bus" in options:
-                    self.assertTrue(self.noted("bus"))
-                    self.assertNotEqual(self.noted("bus"), self.noted("outer-bus"), "the caller's bus was used")
                 else:
-                    self.assertEqual(self.noted("bus"), "", "a session bus nobody asked for")
-                names = {name for _, name in self.children()}
-                self.assertLessEqual(started, names, f"not among the runner's children: {self.children()}")
-                self.assert_all_gone()
+                    self.assertEqual(self.noted("wayland", where), "", "the caller's WAYLAND_DISPLAY was handed on")
+                bus = self.noted("bus", where)
+                if "--bus" in options:
+                    self.assertTrue(bus)
+                    self.assertNotEqual(bus, self.noted("outer-bus"), "the caller's bus was used")
+                else:
+                    self.assertEqual(bus, "", "a session bus nobody asked for")
+                if "--a11y" in options:
+                    self.assertRegex(self.noted("a11y", where), r"^unix:", "the accessibility bus's address")
+                self.assertEqual(self.noted("runtime-mode", where), f"700 {os.getuid()}",
+                                 "XDG_RUNTIME_DIR is not a folder of mode 700 owned by the user")
+                self.assertEqual(self.noted("qt", where), "xcb", "the caller's QT_QPA_PLATFORM was dropped")
+                names = {name for _, name in self.children(where)}
+                self.assertLessEqual(started, names, f"not among the runner's children: {self.children(where)}")
+                self.assert_all_gone(where)
 
     # A runner stopped from outside (Ctrl+C, a test timeout) still cleans up, at once.
     def test_terminated_runner_cleans_up(self):
-        for options in filter(self.unless_unshare, ((), ("--wayland", "--xwayland"))):
+        kinds = [options for options in ((), ("--wayland", "--xwayland")) if self.unless_unshare(options)]
+        runners = []
+        try:
+            for i, options in enumerate(kinds):
+                where = self.work / f"kind{i}"
+                where.mkdir()
+                runners.append(subprocess.Popen([str(RUNNER), *options, "--", "sh", "-c",
+                                                 RECORD + 'touch "$1/ready"; exec sleep 30', "sh", str(where)]))
+            for i, runner in enumerate(runners):
+                session.wait_for("the command to start", (self.work / f"kind{i}" / "ready").exists, 15)
+            for runner in runners:
+                runner.send_signal(signal.SIGTERM)
+            statuses = [runner.wait(5) for runner in runners]
+        finally:
+            for runner in runners:
+                if runner.poll() is None:
+                    runner.kill()
+                    runner.wait()
+        for i, (options, status) in enumerate(zip(kinds, statuses)):
             with self.subTest(options=" ".join(options) or "default"):
-                ready = self.work / "ready"
-                ready.unlink(missing_ok=True)
-                runner = subprocess.Popen([str(RUNNER), *options, "--", "sh", "-c",
-                                           RECORD + 'touch "$1/ready"; exec sleep 30', "sh", str(self.work)])
-                try:
-                    session.wait_for("the command to start", ready.exists, 15)
-                    runner.send_signal(signal.SIGTERM)
-                    status = runner.wait(5)
-                finally:
-                    if runner.poll() is None:
-                        runner.kill()
-                        runner.wait()
                 self.assertEqual(status, 143)
-                self.assert_all_gone()
+                self.assert_all_gone(self.work / f"kind{i}")
 
     # Compared with what X and weston themselves report.
     def test_dpi_and_screen_size_are_set(self):
         script = 'xrdb -query | grep "^Xft.dpi:"; xwininfo -root | grep -- "-geometry"'
-        result = self.session("--dpi", "144", "--screen", "1600x1200", script=script)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout, r"Xft\.dpi:\s*144\n")
-        self.assertIn("-geometry 1600x1200+0+0", result.stdout)
-
-        xwayland = ("--wayland", "--xwayland", "--dpi", "120", "--screen", "1280x800")
-        if self.unless_unshare(xwayland):
-            result = self.session(*xwayland, script=script)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertRegex(result.stdout, r"Xft\.dpi:\s*120\n")
-            self.assertIn("-geometry 1280x800+0+0", result.stdout)
-
         # weston's screenshooter writes the whole output, in device pixels.
-        for scale in (1, 2):
+        shoot = 'cd "$1" && mkdir {0} && cd {0} && weston-screenshooter && ls *.png'
+        xwayland = ("--wayland", "--xwayland", "--dpi", "120", "--screen", "1280x800")
+        runs = [(("--dpi", "144", "--screen", "1600x1200"), {"script": script})]
+        runs += [(("--wayland", "--screen", "1280x800", "--scale", str(scale)), {"script": shoot.format(f"scale{scale}")})
+                 for scale in (1, 2)]
+        if self.unless_unshare(xwayland):
+            runs.append((xwayland, {"script": script}))
+        results = self.sessions(*runs)
+
+        self.assertEqual(results[0].returncode, 0, results[0].stderr)
+        self.assertRegex(results[0].stdout, r"Xft\.dpi:\s*144\n")
+        self.assertIn("-geometry 1600x1200+0+0", results[0].stdout)
+        for scale, result in zip((1, 2), results[1:3]):
             with self.subTest(scale=scale):
-                result = self.session("--wayland", "--screen", "1280x800", "--scale", str(scale),
-                                      script='cd "$1" && rm -f *.png && weston-screenshooter && ls *.png')
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(png_size(self.work / result.stdout.split()[-1]), (1280 * scale, 800 * scale))
+                shot = self.work / f"scale{scale}" / result.stdout.split()[-1]
+                self.assertEqual(png_size(shot), (1280 * scale, 800 * scale))
+        if len(results) > 3:
+            self.assertEqual(results[3].returncode, 0, results[3].stderr)
+            self.assertRegex(results[3].stdout, r"Xft\.dpi:\s*120\n")
+            self.assertIn("-geometry 1280x800+0+0", results[3].stdout)
 
     # With the manager: it claims the screen and answers frame requests when
     # the command starts. Without: nothing claims the screen.
     def test_manager_is_ready_or_absent(self):
         ready = f'"{sys.executable}" -c "import os, session; session.wm_ready(os.environ[\'DISPLAY\'], 1)"'
         env = dict(os.environ, PYTHONPATH=str(HERE))
-        result = self.session(script=ready, env=env)
-        self.assertEqual(result.returncode, 0, f"with openbox, not ready when the command started: {result.stderr}")
-        result = self.session("--no-wm", script='xprop -root _NET_SUPPORTING_WM_CHECK')
-        self.assertNotIn("window id", result.stdout, "with --no-wm, a manager claims the screen")
-
-    # The caller's display and bus never reach the command; its Qt settings do.
-    def test_environment_of_the_command(self):
-        env = dict(os.environ, DISPLAY=":4242", WAYLAND_DISPLAY="elsewhere", DBUS_SESSION_BUS_ADDRESS="unix:path=/x",
-                   QT_QPA_PLATFORM="xcb")
-        result = self.session("--no-wm", env=env, script=(
-            'echo "$DISPLAY|${WAYLAND_DISPLAY-unset}|${DBUS_SESSION_BUS_ADDRESS-unset}|$QT_QPA_PLATFORM"'))
-        display, wayland, bus, platform = result.stdout.strip().split("|")
-        self.assertRegex(display, r"^:\d+$")
-        self.assertNotEqual(display, ":4242")
-        self.assertEqual((wayland, bus, platform), ("unset", "unset", "xcb"))
-
-    def test_runtime_folder_is_private(self):
-        for options in (("--no-wm",), ("--wayland",)):
-            with self.subTest(options=" ".join(options)):
-                result = self.session(*options, script='stat -c "%a %u" "$XDG_RUNTIME_DIR"')
-                self.assertEqual(result.stdout.strip(), f"700 {os.getuid()}")
-
-    def test_accessibility_bus_answers(self):
-        result = self.session("--no-wm", "--a11y", script=(
-            "dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress"))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout.strip(), r"^unix:")
+        managed, unmanaged = self.sessions(((), {"script": ready, "env": env}),
+                                           (("--no-wm",), {"script": "xprop -root _NET_SUPPORTING_WM_CHECK"}))
+        self.assertEqual(managed.returncode, 0, f"with openbox, not ready when the command started: {managed.stderr}")
+        self.assertNotIn("window id", unmanaged.stdout, "with --no-wm, a manager claims the screen")
 
     def test_missing_tool_is_a_skip(self):
         cases = [((), "Xvfb"), (("--wayland",), "weston")]

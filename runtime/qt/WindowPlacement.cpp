@@ -1,0 +1,51 @@
+#include "WindowPlacement.h"
+
+#include "RandrMonitors.h"
+#include "X11Screen.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace rt {
+
+namespace {
+
+// A window manager of this X screen owns the selection WM_Sn (ICCCM 4.3),
+// whether or not it speaks EWMH.
+bool managed(const X11Screen &screen)
+{
+    const std::string name = "WM_S" + std::to_string(screen.number);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(screen.connection,
+                              xcb_intern_atom(screen.connection, 0, uint16_t(name.size()), name.c_str()), nullptr),
+        &std::free);
+    if (!atom)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(screen.connection, xcb_get_selection_owner(screen.connection, atom->atom),
+                                      nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+void WindowPlacement::openOnPrimaryMonitor(QWidget *window)
+{
+    const auto x11 = X11Screen::ofThisProgram();
+    if (!x11 || managed(*x11))
+        return;
+    const auto monitor = RandrMonitors::primary(*x11);
+    if (!monitor)
+        return;
+    // Centred as Qt centres a new window; one too big for the monitor keeps
+    // the monitor's top-left corner rather than spilling onto its neighbour.
+    const QSize room = monitor->size() - window->size();
+    window->move(monitor->topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2)));
+}
+
+} // namespace rt
