@@ -78,6 +78,14 @@ void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
         QVERIFY2(loaded[qsizetype(i)] != QString::fromUtf8(caption.data(), qsizetype(caption.size())),
                  qPrintable(loaded[qsizetype(i)]));
     }
+    // Every text fits its label whole: the font's size is in Qt's pixels,
+    // which an output scale makes larger in device pixels, as it does the labels.
+    for (std::string_view name : expected::reportLabels) {
+        const auto *label = qobject_cast<QLabel *>(runtime.widget(*window::find(name)));
+        const QRect needed = label->fontMetrics().boundingRect(
+            label->rect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
+        QVERIFY2(label->rect().contains(needed), qPrintable(label->text()));
+    }
     QVERIFY(errors.isEmpty());
 }
 
