@@ -4,6 +4,7 @@
 // mapped window). Run under weston by tests/session/with-session.
 
 #include "reports/Form1.h"
+#include "runtime/qt/DisplayCheck.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/expected/Reports.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -91,6 +93,11 @@ void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
 
 int main(int argc, char *argv[])
 {
+    // Without qt6-wayland (or a display) there is nothing to test here.
+    if (const auto problem = rt::DisplayCheck(argc, argv).problem()) {
+        std::fprintf(stderr, "SKIP: %s\n", problem->constData());
+        return 77;
+    }
     rt::QtApplication::configureEnvironment();
     QApplication application(argc, argv);
     FirstFrameTest test;
