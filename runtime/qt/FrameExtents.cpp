@@ -1,6 +1,8 @@
 #include "FrameExtents.h"
 
 #include "Trace.h"
+#include "WaylandDecoration.h"
+#include "X11FrameProbe.h"
 #include "X11Screen.h"
 
 #include <QGuiApplication>
@@ -73,12 +75,14 @@ std::optional<xcb_window_t> windowProperty(xcb_connection_t *connection, xcb_win
     return windowValue(property(connection, window, name, XCB_ATOM_WINDOW, 1));
 }
 
+enum class Manager { None, Silent, Answers };
+
 // A manager runs when the root names a check window that names itself; a
 // value left behind by a manager that has gone fails the second test. Only
 // the root of the program's own X screen counts: a manager of another screen
-// neither frames nor places this window.
-bool managerAnswersFrameRequests(const X11Screen &screen, xcb_atom_t check, xcb_atom_t supportedList,
-                                 xcb_atom_t request)
+// neither frames nor places this window. It answers frame requests when it
+// lists them as supported.
+Manager frameManager(const X11Screen &screen, xcb_atom_t check, xcb_atom_t supportedList, xcb_atom_t request)
 {
     xcb_connection_t *connection = screen.connection;
     const xcb_window_t root = screen.root;
@@ -89,13 +93,13 @@ bool managerAnswersFrameRequests(const X11Screen &screen, xcb_atom_t check, xcb_
     const Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(connection, supportedCookie, nullptr));
     const auto named = windowValue(checkReply);
     if (!named || windowProperty(connection, *named, check) != named)
-        return false;
+        return Manager::None;
 
     if (!supported || supported->type != XCB_ATOM_ATOM)
-        return false;
+        return Manager::Silent;
     const auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(supported.get()));
     const int count = xcb_get_property_value_length(supported.get()) / 4;
-    return std::find(atoms, atoms + count, request) != atoms + count;
+    return std::find(atoms, atoms + count, request) != atoms + count ? Manager::Answers : Manager::Silent;
 }
 
 void requestFrameExtents(const X11Screen &screen, xcb_window_t window, xcb_atom_t request)
@@ -134,9 +138,15 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
     if (const auto screen = X11Screen::ofThisProgram()) {
         const auto [check, supported, request] = atoms(
             screen->connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"});
-        if (!managerAnswersFrameRequests(*screen, check, supported, request)) {
+        switch (frameManager(*screen, check, supported, request)) {
+        case Manager::None:
             m_known = QMargins();
             return;
+        case Manager::Silent:
+            m_measure = true; // when the window is complete, see margins()
+            return;
+        case Manager::Answers:
+            break;
         }
         xcb_window_t native;
         {
@@ -153,10 +163,19 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
 
 QMargins FrameExtents::margins()
 {
+    // Qt's own figure for a shown window counts a manager's see-through
+    // shadow as frame; the measured one does not.
+    if (m_measure) {
+        if (!m_known)
+            m_known = X11FrameProbe::measure(m_window).value_or(QMargins());
+        return *m_known;
+    }
     if (m_window->isVisible() && m_window->windowHandle())
         return m_window->windowHandle()->frameMargins();
     if (m_known)
         return *m_known;
+    if (WaylandDecoration::applies())
+        return *(m_known = WaylandDecoration::margins(m_window));
 #if QT_CONFIG(xcb)
     if (const auto screen = X11Screen::ofThisProgram()) {
         xcb_connection_t *connection = screen->connection;

@@ -1,14 +1,13 @@
 #include "QtApplication.h"
 
+#include "DisplayCheck.h"
 #include "Trace.h"
 
 #include <QByteArray>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -37,57 +36,40 @@ std::optional<std::vector<QByteArray>> held;
 
 [[noreturn]] void fail(const QByteArray &line)
 {
+    // Two threads may see the display go at once (Qt's Wayland event thread
+    // and the GUI thread each warn): the first says it, the other waits for
+    // the end it brings.
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        for (;;)
+            pause();
+    }
     std::fprintf(stderr, "coordboard: %s\n", line.constData());
     std::fflush(stderr);
     // No destructors: Qt may be half way through something it cannot finish.
     _exit(1);
 }
 
-bool usesX11()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
-        return platform.startsWith("xcb");
-    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-#if QT_CONFIG(xcb)
-// Returns only if the display opens.
-void checkDisplay(const QByteArray &name)
-{
-    if (name.isEmpty())
-        fail("cannot open display: DISPLAY is not set (run it in a desktop session, or under xvfb-run)");
-    // A server that accepts and never answers, or a host that drops the
-    // packets, would block xcb_connect for minutes with nothing said. The
-    // thread left waiting goes with the process.
-    auto attempt = std::async(std::launch::async, [name] {
-        xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
-        const bool failed = xcb_connection_has_error(connection) != 0;
-        xcb_disconnect(connection);
-        return failed;
-    });
-    if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-        fail("cannot open display \"" + name + "\": no answer from the X server within 10 s");
-    if (attempt.get())
-        fail("cannot open display \"" + name + "\" (is the X server running, and may this user use it?)");
-}
-#endif
+// What Qt is about to try, for the message handler's one line when Qt fails
+// to start after all (a compositor or server gone in the meantime).
+std::optional<DisplayCheck> displayCheck;
 
 // Qt ends the process after a fatal message with abort() and a core file; a
 // lost display is no crash of ours, so say it in one line and exit 1.
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtFatalMsg) {
-#if QT_CONFIG(xcb)
         bool starting;
         {
             const std::lock_guard lock(heldMutex);
             starting = held.has_value();
         }
-        if (starting && usesX11())
-            checkDisplay(qgetenv("DISPLAY")); // the likely cause, said plainly
-#endif
-        fail(message.toLocal8Bit());
+        if (starting && displayCheck) {
+            if (auto problem = displayCheck->problem())
+                fail(*problem); // the likely cause, said plainly
+        }
+        // Qt's own words, up to the first line break.
+        fail(message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit());
     }
 #if QT_CONFIG(xcb)
     // Once the server is gone every X call fails, and Qt may warn about one
@@ -100,6 +82,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     // still want the display; end here, with the one line a user needs.
     if (message.startsWith(QLatin1String("The X11 connection broke")))
         fail("lost the display: the X server closed the connection");
+    // Qt's Wayland plugin ends the process with status 1 right after this.
+    if (message.startsWith(QLatin1String("The Wayland connection")))
+        fail("lost the display: the Wayland compositor closed the connection");
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
     {
         const std::lock_guard lock(heldMutex);
@@ -125,14 +110,13 @@ void QtApplication::configureEnvironment()
 QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandLine)
 {
     trace::mark("main");
-    if (const std::string *platform = commandLine.toolkitValue("platform"))
-        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    // The check reads the display from the environment; Qt takes -display
+    // over it.
     if (const std::string *display = commandLine.toolkitValue("display"))
         qputenv("DISPLAY", QByteArray::fromStdString(*display));
-#if QT_CONFIG(xcb)
-    if (usesX11())
-        checkDisplay(qgetenv("DISPLAY"));
-#endif
+    displayCheck.emplace(argc, argv);
+    if (auto problem = displayCheck->problem())
+        fail(*problem);
     configureEnvironment();
     held.emplace();
     qInstallMessageHandler(messageHandler);

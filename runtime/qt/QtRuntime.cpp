@@ -64,6 +64,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 })
 {
     const trace::Span span("build");
+    m_ratio = ScreenMetrics::pixelRatio();
     m_dotsPerInchY = ScreenMetrics::dotsPerInchY();
     takeScale(ScreenMetrics::dotsPerInchX(), m_dotsPerInchY);
 
@@ -75,7 +76,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
         if (spec.kind != Kind::PictureBox || spec.picture == window::Picture::None)
             continue;
         const QSize client = pixelRect(spec.rect).size() - QSize(2, 2) * PictureBox::borderWidth;
-        visible[spec.picture] = visible[spec.picture].expandedTo(client);
+        visible[spec.picture] = visible[spec.picture].expandedTo(client * m_ratio);
     }
     // The pictures decode on a second thread while the widgets are made (the
     // first button's text alone waits milliseconds for the accessibility bus).
@@ -109,7 +110,10 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
         m_widgets[i] = widget;
     }
 
-    const std::map<window::Picture, QPixmap> pictures = decoder.take();
+    // One picture pixel to one device pixel at any output scale.
+    std::map<window::Picture, QPixmap> pictures = decoder.take();
+    for (auto &[which, pixmap] : pictures)
+        pixmap.setDevicePixelRatio(m_ratio);
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const auto picture = pictures.find(window::layout[i].picture);
         if (picture != pictures.end())
@@ -122,10 +126,33 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 
 QtRuntime::~QtRuntime() = default;
 
+// Qt places widgets in its own pixels, m_ratio device pixels each: the twips
+// are converted at the run's scale times that ratio, so that a length comes
+// out a whole number of Qt pixels and reads back as the same twips.
+int QtRuntime::qtPixelsX(Twips length) const
+{
+    return pixelsX(Twips(length.value() / float(m_ratio)));
+}
+
+int QtRuntime::qtPixelsY(Twips length) const
+{
+    return pixelsY(Twips(length.value() / float(m_ratio)));
+}
+
+Twips QtRuntime::qtTwipsX(int qtPixels) const
+{
+    return twipsX(qtPixels * m_ratio);
+}
+
+Twips QtRuntime::qtTwipsY(int qtPixels) const
+{
+    return twipsY(qtPixels * m_ratio);
+}
+
 QRect QtRuntime::pixelRect(const window::Rect &rect) const
 {
-    return QRect(pixelsX(Twips(float(rect.left))), pixelsY(Twips(float(rect.top))),
-                 pixelsX(Twips(float(rect.width))), pixelsY(Twips(float(rect.height))));
+    return QRect(qtPixelsX(Twips(float(rect.left))), qtPixelsY(Twips(float(rect.top))),
+                 qtPixelsX(Twips(float(rect.width))), qtPixelsY(Twips(float(rect.height))));
 }
 
 // Children of a picture box go into its client area, inside the border.
@@ -144,7 +171,8 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     m_form = std::make_unique<QWidget>();
     m_form->setObjectName(qText(spec.name));
     m_form->setWindowTitle(qText(spec.caption));
-    m_form->setFont(defaultFont(m_dotsPerInchY));
+    // The font's pixels are Qt's, m_ratio device pixels each.
+    m_form->setFont(defaultFont(m_dotsPerInchY / m_ratio));
     m_form->resize(pixelRect(spec.rect).size());
     // Ask for the frame now: the manager answers while the rest is built.
     m_frame = std::make_unique<FrameExtents>(m_form.get());
@@ -184,7 +212,7 @@ QWidget *QtRuntime::makeLabel(const window::ControlSpec &spec)
 QWidget *QtRuntime::makeLine(const window::ControlSpec &spec)
 {
     const auto point = [this](window::Point p) {
-        return QPoint(pixelsX(Twips(float(p.x))), pixelsY(Twips(float(p.y))));
+        return QPoint(qtPixelsX(Twips(float(p.x))), qtPixelsY(Twips(float(p.y))));
     };
     return new LineItem(point(spec.line.from), point(spec.line.to), container(spec));
 }
@@ -208,52 +236,53 @@ QWidget *QtRuntime::checkedWidget(Control control, Property property) const
 Twips QtRuntime::left(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Left);
-    return twipsX(widget == m_form.get() ? m_form->frameGeometry().x() : widget->x());
+    return qtTwipsX(widget == m_form.get() ? m_form->frameGeometry().x() : widget->x());
 }
 
 Twips QtRuntime::top(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Top);
-    return twipsY(widget == m_form.get() ? m_form->frameGeometry().y() : widget->y());
+    return qtTwipsY(widget == m_form.get() ? m_form->frameGeometry().y() : widget->y());
 }
 
 Twips QtRuntime::width(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Width);
-    return widget == m_form.get() ? formWidth() : twipsX(widget->width());
+    return widget == m_form.get() ? formWidth() : qtTwipsX(widget->width());
 }
 
 Twips QtRuntime::height(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Height);
-    return widget == m_form.get() ? formHeight() : twipsY(widget->height());
+    return widget == m_form.get() ? formHeight() : qtTwipsY(widget->height());
 }
 
 Twips QtRuntime::formWidth()
 {
     const QMargins frame = m_frame->margins();
-    return twipsX(m_form->width() + frame.left() + frame.right());
+    return qtTwipsX(m_form->width() + frame.left() + frame.right());
 }
 
 Twips QtRuntime::formHeight()
 {
     const QMargins frame = m_frame->margins();
-    return twipsY(m_form->height() + frame.top() + frame.bottom());
+    return qtTwipsY(m_form->height() + frame.top() + frame.bottom());
 }
 
-// The client keeps at least one pixel each way: that is the smallest window
-// the window system allows here, and Qt unmaps a shown window sized to zero.
+// The client keeps at least one of Qt's pixels each way: that is the
+// smallest window the window system allows here (a Wayland buffer is a whole
+// multiple of its scale), and Qt unmaps a shown window sized to zero.
 void QtRuntime::setFormWidth(Twips width)
 {
     const QMargins frame = m_frame->margins();
-    const int client = pixelsX(width) - frame.left() - frame.right();
+    const int client = qtPixelsX(width) - frame.left() - frame.right();
     m_form->resize(std::max(1, client), m_form->height());
 }
 
 void QtRuntime::setFormHeight(Twips height)
 {
     const QMargins frame = m_frame->margins();
-    const int client = pixelsY(height) - frame.top() - frame.bottom();
+    const int client = qtPixelsY(height) - frame.top() - frame.bottom();
     m_form->resize(m_form->width(), std::max(1, client));
 }
 
@@ -287,6 +316,7 @@ void QtRuntime::show(Control firstFocus)
         WindowPlacement::openOnPrimaryMonitor(m_form.get());
         m_form->show();
     }
+    m_shown = true;
     widget(firstFocus)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -298,6 +328,11 @@ int QtRuntime::eventLoop()
 
 void QtRuntime::reportError(const std::string &message)
 {
+    // A load that fails leaves no window behind its message, also where the
+    // window was shown early for its frame (WaylandDecoration) and would be
+    // drawn, half filled, by the message box's event loop.
+    if (!m_shown)
+        m_form->hide();
     if (showError)
         showError(QString::fromStdString(message));
 }

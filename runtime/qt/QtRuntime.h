@@ -15,7 +15,8 @@ class FrameExtents;
 
 // The forms runtime on Qt Widgets. It builds the window from the layout in
 // device pixels (Qt's own high-DPI scaling is switched off before the
-// application exists, see QtApplication); conversions to and from twips go
+// application exists, see QtApplication; on a scaled Wayland output each of
+// Qt's pixels is a whole square of them); conversions to and from twips go
 // through the shared scale of the run.
 class QtRuntime : public CommonRuntime {
 public:
@@ -54,6 +55,11 @@ protected:
     PlatformFacts platformFacts() override;
 
 private:
+    int qtPixelsX(Twips length) const;
+    int qtPixelsY(Twips length) const;
+    Twips qtTwipsX(int qtPixels) const;
+    Twips qtTwipsY(int qtPixels) const;
+    // A layout rectangle in Qt's pixels.
     QRect pixelRect(const window::Rect &rect) const;
     QWidget *container(const window::ControlSpec &spec) const;
     QWidget *checkedWidget(window::Control control, Property property) const;
@@ -67,7 +73,10 @@ private:
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<FrameExtents> m_frame;
+    // Device pixels per Qt pixel, taken with the scale (ScreenMetrics).
+    int m_ratio = 1;
     double m_dotsPerInchY = 0; // the run's, as taken at start
+    bool m_shown = false;
 };
 
 } // namespace rt

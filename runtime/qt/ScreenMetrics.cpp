@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
 #include <optional>
 
 namespace rt {
@@ -36,19 +37,19 @@ std::optional<double> desktopDotsPerInch()
 } // namespace
 
 // Qt's own high-DPI scaling is off (QtApplication), so its logical DPI is the
-// screen's device DPI.
+// DPI of its pixels; an output scale packs that many device pixels into each.
 double ScreenMetrics::dotsPerInchX()
 {
     if (const auto dpi = desktopDotsPerInch())
         return *dpi;
-    return primaryScreen()->logicalDotsPerInchX();
+    return primaryScreen()->logicalDotsPerInchX() * pixelRatio();
 }
 
 double ScreenMetrics::dotsPerInchY()
 {
     if (const auto dpi = desktopDotsPerInch())
         return *dpi;
-    return primaryScreen()->logicalDotsPerInchY();
+    return primaryScreen()->logicalDotsPerInchY() * pixelRatio();
 }
 
 // On X11 the screen is the primary monitor as RandR reports it right now;
@@ -58,7 +59,15 @@ QSize ScreenMetrics::sizeInPixels()
     if (const auto x11 = X11Screen::ofThisProgram())
         if (const auto monitor = RandrMonitors::primary(*x11))
             return monitor->size();
-    return primaryScreen()->geometry().size();
+    return primaryScreen()->geometry().size() * pixelRatio();
+}
+
+// Qt 6.4 knows whole output scales only (a fractional one reaches it as the
+// next whole number, see the README).
+int ScreenMetrics::pixelRatio()
+{
+    const double ratio = primaryScreen()->devicePixelRatio();
+    return std::isfinite(ratio) && ratio >= 1.0 ? int(std::lround(ratio)) : 1;
 }
 
 } // namespace rt

@@ -203,6 +203,11 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertRegex(depends.get(library, ""), rf"^{re.escape(library)}( \(>= [^)]+\))?$")
         self.assertRegex(depends["libqt6widgets6"], r"\(>= 6\.")
 
+    def test_recommends_the_wayland_plugin(self):
+        # Loaded by Qt at run time: no library dependency names it.
+        recommends = [item.strip() for item in self.field("Recommends").split(",")]
+        self.assertIn("qt6-wayland", recommends)
+
     def test_contents(self):
         listing = subprocess.run(["dpkg-deb", "-c", str(self.deb)], check=True, capture_output=True,
                                  text=True).stdout

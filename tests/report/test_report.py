@@ -78,6 +78,11 @@ class ReportTest(unittest.TestCase):
                 self.check_header(session, header)
                 self.check_against_the_server(session, dict(lines))
                 self.assertEqual(sorted(name for name, _ in lines), sorted(board.REPORT_LABELS))
+                # Qt's -display names the same display without DISPLAY set.
+                bare = {k: v for k, v in session.env.items() if k != "DISPLAY"}
+                by_option = subprocess.run([PROGRAM, "-display", session.display_name, "--print"], env=bare,
+                                           capture_output=True, timeout=30)
+                self.assertEqual((by_option.returncode, by_option.stdout), (0, printed.stdout), by_option.stderr)
 
                 process = session.start([PROGRAM])
                 wid = session.find_window(TITLE)

@@ -14,6 +14,7 @@ Python:
         s.stop_manager(sig) / s.start_manager()         # the manager dies, a new one
         s.server / s.manager / s.compositor   # the Popen of Xvfb, openbox, weston
         session.screenshot(s, wid, path)      # the framed window as a PNG
+        session.output_screenshot(s, path)    # weston's whole output as a PNG
 
   Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
           wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None,
@@ -679,6 +680,17 @@ def screenshot(session, wid, path):
     with session.x() as dpy:
         geometry = dpy.create_resource_object("window", frame).get_geometry()
     return geometry.width, geometry.height
+
+
+def output_screenshot(session, path):
+    """The whole output as weston composes it, in device pixels, as a PNG:
+    weston-screenshooter (weston runs with --debug, which allows it)."""
+    folder = tempfile.mkdtemp(dir=session.tmp)
+    session.run(["weston-screenshooter"], cwd=folder, check=True, timeout=30,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    [name] = os.listdir(folder)
+    shutil.move(os.path.join(folder, name), path)
+    os.rmdir(folder)
 
 
 # -- command line -----------------------------------------------------------

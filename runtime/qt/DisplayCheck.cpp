@@ -1,0 +1,197 @@
+#include "DisplayCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QStringList>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace rt {
+
+namespace {
+
+QByteArray key(const QByteArray &platform)
+{
+    const qsizetype colon = platform.indexOf(':');
+    return (colon < 0 ? platform : platform.left(colon)).toLower();
+}
+
+bool isWayland(const QByteArray &platform)
+{
+    return key(platform).startsWith("wayland");
+}
+
+// The Debian package that ships a platform's plugin, for the one line that
+// says it is missing.
+QByteArray packageOf(const QByteArray &platform)
+{
+    if (isWayland(platform))
+        return "qt6-wayland";
+    if (key(platform) == "xcb")
+        return "libqt6gui6";
+    return {};
+}
+
+// Qt loads a platform plugin by the keys in its metadata, from the folder in
+// QT_QPA_PLATFORM_PLUGIN_PATH and from "platforms" in every library path.
+// Reading the metadata does not load the library.
+bool pluginInstalled(const QByteArray &platform)
+{
+    QStringList folders;
+    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+        folders << own;
+    for (const QString &path : QCoreApplication::libraryPaths())
+        folders << path + QLatin1String("/platforms");
+    const QString wanted = QString::fromLatin1(key(platform));
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QString &file : dir.entryList(QDir::Files)) {
+            const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData();
+            for (const auto value : meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray())
+                if (value.toString().compare(wanted, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+    }
+    return false;
+}
+
+// Where libwayland connects: WAYLAND_DISPLAY (wayland-0 when unset), under
+// XDG_RUNTIME_DIR unless it is a path of its own. Empty when it cannot say.
+QByteArray waylandSocket(QByteArray *name)
+{
+    *name = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? QByteArray("wayland-0") : qgetenv("WAYLAND_DISPLAY");
+    if (name->startsWith('/'))
+        return *name;
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    return runtimeDir.isEmpty() ? QByteArray() : runtimeDir + '/' + *name;
+}
+
+std::optional<QByteArray> waylandProblem()
+{
+    // A socket handed over by the parent is already connected.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return std::nullopt;
+    QByteArray name;
+    const QByteArray path = waylandSocket(&name);
+    if (path.isEmpty())
+        return "Wayland display \"" + name + "\": XDG_RUNTIME_DIR is not set";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return "Wayland display \"" + name + "\": the socket's path is too long";
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answered = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!answered)
+        return "Wayland display \"" + name + "\": no compositor listens at " + path;
+    return std::nullopt;
+}
+
+#if QT_CONFIG(xcb)
+std::optional<QByteArray> x11Problem()
+{
+    const QByteArray name = qgetenv("DISPLAY");
+    if (name.isEmpty())
+        return QByteArray("DISPLAY is not set (run it in a desktop session, or under xvfb-run)");
+    // A server that accepts and never answers, or a host that drops the
+    // packets, would block xcb_connect for minutes with nothing said. The
+    // thread left waiting goes with the process (a future of std::async
+    // would wait for it on return).
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> attempt = answer->get_future();
+    std::thread([name, answer] {
+        xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
+        const bool failed = xcb_connection_has_error(connection) != 0;
+        xcb_disconnect(connection);
+        answer->set_value(failed);
+    }).detach();
+    if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return "\"" + name + "\": no answer from the X server within 10 s";
+    if (attempt.get())
+        return "\"" + name + "\" (is the X server running, and may this user use it?)";
+    return std::nullopt;
+}
+#endif
+
+} // namespace
+
+// Qt 6.4's order: the -platform argument, else QT_QPA_PLATFORM (each a list
+// separated by ';'); else Wayland first when WAYLAND_DISPLAY is set (even
+// empty) or XDG_SESSION_TYPE is "wayland", then X11.
+DisplayCheck::DisplayCheck(int argc, char **argv)
+{
+    QByteArray names = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0)
+            names = argv[i + 1];
+    }
+    if (names.isEmpty()) {
+        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+            m_platforms.push_back("wayland");
+        m_platforms.push_back("xcb");
+        return;
+    }
+    for (const QByteArray &name : names.split(';'))
+        if (!name.isEmpty())
+            m_platforms.push_back(name);
+}
+
+std::optional<QByteArray> DisplayCheck::problem() const
+{
+    QByteArrayList reasons;
+    QByteArray missing;
+    for (const QByteArray &platform : m_platforms) {
+        if (isWayland(platform)) {
+            if (auto reason = waylandProblem()) {
+                reasons << *reason;
+                continue;
+            }
+        }
+#if QT_CONFIG(xcb)
+        else if (key(platform) == "xcb") {
+            // X11 keeps its own words when it is the only platform tried.
+            if (auto reason = x11Problem()) {
+                reasons << (m_platforms.size() == 1 ? *reason
+                                                   : "X11" + QByteArray(reason->startsWith('"') ? " " : ": ") + *reason);
+                continue;
+            }
+            // The X11 plugin comes with Qt's GUI library itself.
+            return std::nullopt;
+        }
+#endif
+        if (pluginInstalled(platform))
+            return std::nullopt;
+        // A compositor or server answers, but Qt has no plugin to speak to it.
+        if (missing.isEmpty())
+            missing = platform;
+    }
+    if (!missing.isEmpty()) {
+        const QByteArray package = packageOf(missing);
+        return "cannot start: Qt has no platform plugin for \"" + key(missing) + "\""
+               + (package.isEmpty() ? QByteArray() : " (install the package " + package + ")");
+    }
+    if (reasons.size() == 1 && m_platforms.size() == 1 && key(m_platforms.front()) == "xcb")
+        return "cannot open display" + QByteArray(reasons.front().startsWith('"') ? " " : ": ") + reasons.front();
+    return "cannot open display: " + reasons.join("; ");
+}
+
+} // namespace rt

@@ -1,0 +1,196 @@
+#include "X11FrameProbe.h"
+
+#include "Trace.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+#endif
+
+namespace rt {
+
+#if QT_CONFIG(xcb)
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// A frame window with an alpha channel (depth 32) may hold a shadow around
+// the frame: drawn, but see-through and no part of the frame. Deeper
+// managers' frames are opaque through and through.
+constexpr uint8_t depthWithAlpha = 32;
+
+struct Placement {
+    xcb_window_t frame;   // the manager's window, a child of the root
+    QMargins margins;     // the client's distance from the frame window's edges
+    QSize client;         // the client's size
+    uint8_t depth;        // the frame window's (0: the border is the frame)
+};
+
+// Errors come back with the reply (and are dropped) instead of reaching Qt's
+// event queue as warnings: a frame that is not viewable yet cannot be read.
+template <class T> Reply<T> answer(T *reply, xcb_generic_error_t *error)
+{
+    std::free(error);
+    return Reply<T>(reply);
+}
+
+// Where the client sits in the window the manager put it in; empty while it
+// is still a child of the root and not shown (not framed yet). A manager
+// that shows it without a window of its own frames it with the window's
+// border alone.
+std::optional<Placement> placement(xcb_connection_t *connection, xcb_window_t client)
+{
+    xcb_generic_error_t *error = nullptr;
+    const auto tree = answer(xcb_query_tree_reply(connection, xcb_query_tree(connection, client), &error), error);
+    if (!tree)
+        return std::nullopt;
+    if (tree->parent == tree->root) {
+        const auto attributesCookie = xcb_get_window_attributes(connection, client);
+        const auto geometryCookie = xcb_get_geometry(connection, client);
+        error = nullptr;
+        const auto attributes = answer(xcb_get_window_attributes_reply(connection, attributesCookie, &error), error);
+        error = nullptr;
+        const auto geometry = answer(xcb_get_geometry_reply(connection, geometryCookie, &error), error);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        const int border = geometry->border_width;
+        return Placement{client, QMargins(border, border, border, border),
+                         QSize(geometry->width, geometry->height), 0};
+    }
+    const auto clientCookie = xcb_get_geometry(connection, client);
+    const auto frameCookie = xcb_get_geometry(connection, tree->parent);
+    error = nullptr;
+    const auto inner = answer(xcb_get_geometry_reply(connection, clientCookie, &error), error);
+    error = nullptr;
+    const auto outer = answer(xcb_get_geometry_reply(connection, frameCookie, &error), error);
+    if (!inner || !outer)
+        return std::nullopt;
+    const int left = inner->x + inner->border_width;
+    const int top = inner->y + inner->border_width;
+    return Placement{tree->parent,
+                     QMargins(left, top, outer->width - left - inner->width - 2 * inner->border_width,
+                              outer->height - top - inner->height - 2 * inner->border_width),
+                     QSize(inner->width, inner->height), outer->depth};
+}
+
+// The alpha of each pixel of a one-pixel-thick strip of the frame window, in
+// the order the strip is given. Empty while the window cannot be read (not
+// viewable yet).
+std::optional<std::vector<uint8_t>> alphas(xcb_connection_t *connection, xcb_window_t frame, int x, int y,
+                                           int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return std::vector<uint8_t>();
+    xcb_generic_error_t *error = nullptr;
+    const auto image = answer(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, frame, int16_t(x), int16_t(y),
+                                          uint16_t(width), uint16_t(height), ~0u),
+                            &error),
+        error);
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    if (!image || std::size_t(xcb_get_image_data_length(image.get())) < count * 4)
+        return std::nullopt;
+    const bool msbFirst = xcb_get_setup(connection)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const uint8_t *data = xcb_get_image_data(image.get());
+    std::vector<uint8_t> result(count);
+    // 32 bits a pixel; an ARGB visual keeps alpha in the top byte.
+    for (std::size_t i = 0; i < count; ++i)
+        result[i] = msbFirst ? data[4 * i] : data[4 * i + 3];
+    return result;
+}
+
+// How many opaque pixels lie next to the client, walking out from it.
+int opaqueRun(const std::vector<uint8_t> &outward)
+{
+    int run = 0;
+    while (run < int(outward.size()) && outward[std::size_t(run)] == 0xff)
+        ++run;
+    return run;
+}
+
+// The frame really drawn: on each side, through the middle of the client's
+// edge, the opaque pixels from the client outward. Empty until the manager
+// has drawn there.
+std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement &at)
+{
+    const QSize client = at.client;
+    if (at.depth != depthWithAlpha)
+        return at.margins; // opaque through and through, or the window's own border
+    const QMargins m = at.margins;
+    const int midX = m.left() + client.width() / 2;
+    const int midY = m.top() + client.height() / 2;
+    auto left = alphas(connection, at.frame, 0, midY, m.left(), 1);
+    auto right = alphas(connection, at.frame, m.left() + client.width(), midY, m.right(), 1);
+    auto top = alphas(connection, at.frame, midX, 0, 1, m.top());
+    auto bottom = alphas(connection, at.frame, midX, m.top() + client.height(), 1, m.bottom());
+    if (!left || !right || !top || !bottom)
+        return std::nullopt;
+    std::reverse(left->begin(), left->end());
+    std::reverse(top->begin(), top->end());
+    const QMargins drawn(opaqueRun(*left), opaqueRun(*top), opaqueRun(*right), opaqueRun(*bottom));
+    // A side with room for a frame but nothing opaque next to the client is
+    // not drawn yet.
+    const bool pending = (m.left() > 0 && drawn.left() == 0) || (m.top() > 0 && drawn.top() == 0)
+                         || (m.right() > 0 && drawn.right() == 0) || (m.bottom() > 0 && drawn.bottom() == 0);
+    if (pending)
+        return std::nullopt;
+    return drawn;
+}
+
+xcb_connection_t *x11Connection()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+// The window maps here, before the load event fills the labels, and shows
+// its frame around a client that Qt has not painted yet: Qt paints it from
+// the event loop, after the load, so the first picture of the board already
+// holds every label the load wrote.
+std::optional<QMargins> X11FrameProbe::measure(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return std::nullopt;
+    const trace::Span span("frame-probe");
+    const auto client = static_cast<xcb_window_t>(window->winId());
+    window->show();
+    xcb_flush(connection);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto at = placement(connection, client)) {
+            if (const auto frame = drawnFrame(connection, *at))
+                return frame;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return std::nullopt;
+}
+
+#else
+
+std::optional<QMargins> X11FrameProbe::measure(QWidget *)
+{
+    return std::nullopt;
+}
+
+#endif
+
+} // namespace rt

@@ -1,0 +1,107 @@
+// What the window holds the first time it is drawn, on the platforms where it
+// is made before the load event: Wayland (for Qt's decoration) and X11 under
+// a manager that frames windows without announcing the frame (measured on the
+// mapped window). Run under weston by tests/session/with-session.
+
+#include "reports/Form1.h"
+#include "runtime/qt/DisplayCheck.h"
+#include "runtime/qt/QtApplication.h"
+#include "runtime/qt/QtRuntime.h"
+#include "tests/expected/Reports.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// Records the report labels when the window is shown and when it is first
+// painted: the first picture of it that can reach the screen.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<QStringList()> read) : m_read(std::move(read)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !atShow)
+            atShow = m_read();
+        if (event->type() == QEvent::Paint && !labels)
+            labels = m_read();
+        return false;
+    }
+
+    std::optional<QStringList> atShow;
+    std::optional<QStringList> labels;
+
+private:
+    std::function<QStringList()> m_read;
+};
+
+} // namespace
+
+class FirstFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstPaintHoldsTheFinishedLoad();
+};
+
+void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
+{
+    rt::QtRuntime runtime;
+    QStringList errors;
+    runtime.showError = [&](const QString &message) { errors << message; };
+    Форма1 form(runtime);
+    QWidget *window = runtime.widget(*window::find("Форма1"));
+    const auto read = [&] {
+        QStringList texts;
+        for (std::string_view label : expected::reportLabels)
+            texts << qobject_cast<QLabel *>(runtime.widget(*window::find(label)))->text();
+        return texts;
+    };
+    FirstPaint watcher(read);
+    window->installEventFilter(&watcher);
+
+    QVERIFY(runtime.start());
+    const QStringList loaded = read();
+    // Shown half way through the load: this platform is one that needs it.
+    QVERIFY(watcher.atShow.has_value());
+    QVERIFY2(*watcher.atShow != loaded, qPrintable(QGuiApplication::platformName()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(watcher.labels.has_value());
+    QCOMPARE(*watcher.labels, loaded);
+    // Nothing the layout wrote in them is left: the load wrote every one.
+    for (std::size_t i = 0; i < expected::reportLabels.size(); ++i) {
+        const std::string_view caption = window::layout[window::find(expected::reportLabels[i])->index].caption;
+        QVERIFY2(loaded[qsizetype(i)] != QString::fromUtf8(caption.data(), qsizetype(caption.size())),
+                 qPrintable(loaded[qsizetype(i)]));
+    }
+    // Every text fits its label whole: the font's size is in Qt's pixels,
+    // which an output scale makes larger in device pixels, as it does the labels.
+    for (std::string_view name : expected::reportLabels) {
+        const auto *label = qobject_cast<QLabel *>(runtime.widget(*window::find(name)));
+        const QRect needed = label->fontMetrics().boundingRect(
+            label->rect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
+        QVERIFY2(label->rect().contains(needed), qPrintable(label->text()));
+    }
+    QVERIFY(errors.isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    // Without qt6-wayland (or a display) there is nothing to test here.
+    if (const auto problem = rt::DisplayCheck(argc, argv).problem()) {
+        std::fprintf(stderr, "SKIP: %s\n", problem->constData());
+        return 77;
+    }
+    rt::QtApplication::configureEnvironment();
+    QApplication application(argc, argv);
+    FirstFrameTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_firstframe.moc"
