@@ -10,6 +10,18 @@ namespace {
 
 constexpr UINT copyCommand = 1;
 
+// Another program (a clipboard manager, Wine's bridge to the X selections)
+// may hold the clipboard open for a moment: try for up to 200 ms.
+bool openClipboard(HWND owner)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (OpenClipboard(owner))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 // The clipboard takes ownership of the memory only when SetClipboardData
 // succeeds.
 bool putText(HWND owner, const std::wstring &text)
@@ -25,7 +37,7 @@ bool putText(HWND owner, const std::wstring &text)
     }
     std::memcpy(target, text.c_str(), bytes);
     GlobalUnlock(memory);
-    if (!OpenClipboard(owner)) {
+    if (!openClipboard(owner)) {
         GlobalFree(memory);
         return false;
     }

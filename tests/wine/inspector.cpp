@@ -635,10 +635,15 @@ std::wstring clipboardText()
 // this one.
 std::string copyBy(const Target &target, const std::string &how, const std::function<void()> &action)
 {
-    if (OpenClipboard(nullptr)) {
+    // Wine's bridge to the X selections may hold the clipboard for a moment.
+    const bool emptied = waitFor([] {
+        if (!OpenClipboard(nullptr))
+            return false;
         EmptyClipboard();
         CloseClipboard();
-    }
+        return true;
+    });
+    expect(emptied, "the clipboard is emptied before " + how);
     if (!bringToFront(target)) {
         expect(false, "the window comes to the front for " + how);
         return {};
