@@ -4,18 +4,14 @@
 #include "WaylandDecoration.h"
 #include "X11FrameProbe.h"
 #include "X11Screen.h"
+#include "Xcb.h"
 
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
 #if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <memory>
 #include <thread>
 #endif
 
@@ -29,59 +25,13 @@ constexpr std::chrono::milliseconds answerTimeout{250};
 
 #if QT_CONFIG(xcb)
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// Every name is sent before the first answer is awaited: one round trip to
-// the server for all of them, not one each.
-template <std::size_t N> std::array<xcb_atom_t, N> atoms(xcb_connection_t *connection, const char *const (&names)[N])
-{
-    std::array<xcb_intern_atom_cookie_t, N> cookies;
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, N> result;
-    for (std::size_t i = 0; i < N; ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        result[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-    return result;
-}
-
-Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name,
-                                         xcb_atom_t type, uint32_t length)
-{
-    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, name, type, 0, length), nullptr));
-}
-
-std::optional<xcb_window_t> windowValue(const Reply<xcb_get_property_reply_t> &reply)
-{
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return *static_cast<xcb_window_t *>(xcb_get_property_value(reply.get()));
-}
-
-std::optional<xcb_window_t> windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name)
-{
-    return windowValue(property(connection, window, name, XCB_ATOM_WINDOW, 1));
-}
+using xcb::Reply;
 
 enum class Manager { None, Silent, Answers };
 
-// A manager runs when the root names a check window that names itself; a
-// value left behind by a manager that has gone fails the second test. Only
-// the root of the program's own X screen counts: a manager of another screen
-// neither frames nor places this window. It answers frame requests when it
-// lists them as supported.
+// Only the root of the program's own X screen counts: a manager of another
+// screen neither frames nor places this window. A manager answers frame
+// requests when it lists them as supported.
 Manager frameManager(const X11Screen &screen, xcb_atom_t check, xcb_atom_t supportedList, xcb_atom_t request)
 {
     xcb_connection_t *connection = screen.connection;
@@ -91,8 +41,7 @@ Manager frameManager(const X11Screen &screen, xcb_atom_t check, xcb_atom_t suppo
     const auto supportedCookie = xcb_get_property(connection, 0, root, supportedList, XCB_ATOM_ATOM, 0, 4096);
     const Reply<xcb_get_property_reply_t> checkReply(xcb_get_property_reply(connection, checkCookie, nullptr));
     const Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(connection, supportedCookie, nullptr));
-    const auto named = windowValue(checkReply);
-    if (!named || windowProperty(connection, *named, check) != named)
+    if (!xcb::managerCheckWindow(connection, checkReply, check))
         return Manager::None;
 
     if (!supported || supported->type != XCB_ATOM_ATOM)
@@ -116,10 +65,9 @@ void requestFrameExtents(const X11Screen &screen, xcb_window_t window, xcb_atom_
     xcb_flush(connection);
 }
 
-std::optional<QMargins> readFrameExtents(xcb_connection_t *connection, xcb_window_t window)
+std::optional<QMargins> readFrameExtents(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents)
 {
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
-    const auto reply = property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    const auto reply = xcb::property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(reply.get()) < 16)
         return std::nullopt;
     const auto *v = static_cast<uint32_t *>(xcb_get_property_value(reply.get()));
@@ -136,8 +84,10 @@ FrameExtents::FrameExtents(QWidget *window) : m_window(window)
     const trace::Span span("frame-request");
 #if QT_CONFIG(xcb)
     if (const auto screen = X11Screen::ofThisProgram()) {
-        const auto [check, supported, request] = atoms(
-            screen->connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"});
+        const auto [check, supported, request, extents] = xcb::atoms(
+            screen->connection,
+            {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
+        m_extentsAtom = extents;
         switch (frameManager(*screen, check, supported, request)) {
         case Manager::None:
             m_known = QMargins();
@@ -182,7 +132,7 @@ QMargins FrameExtents::margins()
         const auto window = static_cast<xcb_window_t>(m_window->winId());
         const trace::Span span("frame-wait");
         for (;;) {
-            if (auto answer = readFrameExtents(connection, window))
+            if (auto answer = readFrameExtents(connection, window, m_extentsAtom))
                 return *(m_known = answer);
             if (std::chrono::steady_clock::now() >= m_deadline)
                 return *(m_known = QMargins());

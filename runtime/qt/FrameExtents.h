@@ -3,6 +3,7 @@
 #include <QMargins>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,7 @@ private:
     // A manager that frames windows without saying how (X11FrameProbe).
     bool m_measure = false;
     std::chrono::steady_clock::time_point m_deadline;
+    std::uint32_t m_extentsAtom = 0; // _NET_FRAME_EXTENTS, asked for with the others
 };
 
 } // namespace rt

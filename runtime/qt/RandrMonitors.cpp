@@ -1,20 +1,14 @@
 #include "RandrMonitors.h"
 
+#include "Xcb.h"
+
 #include <xcb/randr.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace rt {
 
-namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
+using xcb::Reply;
 
 std::optional<QRect> RandrMonitors::primary(const X11Screen &screen)
 {

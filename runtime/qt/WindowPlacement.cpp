@@ -2,12 +2,11 @@
 
 #include "RandrMonitors.h"
 #include "X11Screen.h"
+#include "Xcb.h"
 
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace rt {
@@ -19,16 +18,11 @@ namespace {
 bool managed(const X11Screen &screen)
 {
     const std::string name = "WM_S" + std::to_string(screen.number);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(screen.connection,
-                              xcb_intern_atom(screen.connection, 0, uint16_t(name.size()), name.c_str()), nullptr),
-        &std::free);
-    if (!atom)
+    const xcb_atom_t selection = xcb::atom(screen.connection, name.c_str());
+    if (selection == XCB_ATOM_NONE)
         return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(screen.connection, xcb_get_selection_owner(screen.connection, atom->atom),
-                                      nullptr),
-        &std::free);
+    const xcb::Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        screen.connection, xcb_get_selection_owner(screen.connection, selection), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
+#include "Xcb.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +23,7 @@ namespace rt {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+using xcb::Reply;
 
 // A frame window with an alpha channel (depth 32) may hold a shadow around
 // the frame: drawn, but see-through and no part of the frame. Deeper

@@ -1,5 +1,7 @@
 #include "XftDpi.h"
 
+#include "Xcb.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -13,10 +15,7 @@ namespace rt {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+using xcb::Reply;
 
 QByteArray value(const Reply<xcb_get_property_reply_t> &reply)
 {
@@ -115,16 +114,8 @@ std::optional<double> XftDpi::of(const X11Screen &screen)
     xcb_connection_t *connection = screen.connection;
     // Each round of questions goes out before its answers are awaited.
     const std::string selectionName = "_XSETTINGS_S" + std::to_string(screen.number);
-    const char *const names[] = {selectionName.c_str(), "_XSETTINGS_SETTINGS", "SCREEN_RESOURCES"};
-    xcb_intern_atom_cookie_t atomCookies[3];
-    for (int i = 0; i < 3; ++i)
-        atomCookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
-    xcb_atom_t atoms[3];
-    for (int i = 0; i < 3; ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, atomCookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-    const auto [selection, settings, screenResources] = atoms;
+    const auto [selection, settings, screenResources] =
+        xcb::atoms(connection, {selectionName.c_str(), "_XSETTINGS_SETTINGS", "SCREEN_RESOURCES"});
 
     const xcb_window_t firstRoot = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const auto ownerCookie = xcb_get_selection_owner(connection, selection);
