@@ -12,6 +12,11 @@ void CommonRuntime::takeScale(double dotsPerInchX, double dotsPerInchY)
     m_scale = Scale{twipsPerPixel(dotsPerInchX), twipsPerPixel(dotsPerInchY), dotsPerInchX, dotsPerInchY};
 }
 
+double CommonRuntime::dotsPerInchY() const
+{
+    return scale().dotsPerInchY;
+}
+
 const CommonRuntime::Scale &CommonRuntime::scale() const
 {
     if (!m_scale)
@@ -178,15 +183,6 @@ void CommonRuntime::writeErrorLine(const std::string &message)
 {
     std::fprintf(stderr, "coordboard: error: %s\n", message.c_str());
     std::fflush(stderr);
-}
-
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
-// "'" + std::string(...) + "'".
-std::string CommonRuntime::quoted(std::string_view name)
-{
-    std::string text(1, '\'');
-    text.append(name).push_back('\'');
-    return text;
 }
 
 } // namespace rt

@@ -66,6 +66,8 @@ protected:
 
     // Takes the scale of the run from the screen's device pixels per inch.
     void takeScale(double dotsPerInchX, double dotsPerInchY);
+    // The DPI down the screen that scale was taken from.
+    double dotsPerInchY() const;
     int pixelsX(Twips length) const;
     int pixelsY(Twips length) const;
     Twips twipsX(int pixels) const;
@@ -81,8 +83,6 @@ protected:
     virtual void reportError(const std::string &message) = 0;
     // Stops the program: hides the window and leaves the event loop.
     virtual void finish(int status) = 0;
-
-    static std::string quoted(std::string_view name);
 
 private:
     struct Scale {

@@ -2,8 +2,18 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace rt {
+
+// A control's name as error messages quote it. Built by appending: GCC 12 at
+// -O3 warns falsely (-Wrestrict) about "'" + std::string(...) + "'".
+inline std::string quoted(std::string_view name)
+{
+    std::string text(1, '\'');
+    text.append(name).push_back('\'');
+    return text;
+}
 
 // A failed runtime operation. It abandons the running handler and every
 // handler that called it; only the runtime's event dispatch catches it.

@@ -65,8 +65,8 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 {
     const trace::Span span("build");
     m_ratio = ScreenMetrics::pixelRatio();
-    m_dotsPerInchY = ScreenMetrics::dotsPerInchY();
-    takeScale(ScreenMetrics::dotsPerInchX(), m_dotsPerInchY);
+    const ScreenMetrics::DotsPerInch dpi = ScreenMetrics::dotsPerInch();
+    takeScale(dpi.x, dpi.y);
 
     // The part of each picture that can ever be seen: boxes never change size
     // and draw their picture unscaled from the client corner, cut off at the
@@ -172,7 +172,7 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     m_form->setObjectName(qText(spec.name));
     m_form->setWindowTitle(qText(spec.caption));
     // The font's pixels are Qt's, m_ratio device pixels each.
-    m_form->setFont(defaultFont(m_dotsPerInchY / m_ratio));
+    m_form->setFont(defaultFont(dotsPerInchY() / m_ratio));
     m_form->resize(pixelRect(spec.rect).size());
     // Ask for the frame now: the manager answers while the rest is built.
     m_frame = std::make_unique<FrameExtents>(m_form.get());

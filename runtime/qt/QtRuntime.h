@@ -75,7 +75,6 @@ private:
     std::unique_ptr<FrameExtents> m_frame;
     // Device pixels per Qt pixel, taken with the scale (ScreenMetrics).
     int m_ratio = 1;
-    double m_dotsPerInchY = 0; // the run's, as taken at start
     bool m_shown = false;
 };
 

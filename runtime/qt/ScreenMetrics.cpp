@@ -38,18 +38,13 @@ std::optional<double> desktopDotsPerInch()
 
 // Qt's own high-DPI scaling is off (QtApplication), so its logical DPI is the
 // DPI of its pixels; an output scale packs that many device pixels into each.
-double ScreenMetrics::dotsPerInchX()
+ScreenMetrics::DotsPerInch ScreenMetrics::dotsPerInch()
 {
     if (const auto dpi = desktopDotsPerInch())
-        return *dpi;
-    return primaryScreen()->logicalDotsPerInchX() * pixelRatio();
-}
-
-double ScreenMetrics::dotsPerInchY()
-{
-    if (const auto dpi = desktopDotsPerInch())
-        return *dpi;
-    return primaryScreen()->logicalDotsPerInchY() * pixelRatio();
+        return {*dpi, *dpi};
+    const QScreen *screen = primaryScreen();
+    const int ratio = pixelRatio();
+    return {screen->logicalDotsPerInchX() * ratio, screen->logicalDotsPerInchY() * ratio};
 }
 
 // On X11 the screen is the primary monitor as RandR reports it right now;

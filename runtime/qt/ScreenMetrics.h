@@ -9,8 +9,11 @@ namespace rt {
 // one of Qt's pixels. RuntimeError when there is no screen to read.
 class ScreenMetrics {
 public:
-    static double dotsPerInchX();
-    static double dotsPerInchY();
+    struct DotsPerInch {
+        double x;
+        double y;
+    };
+    static DotsPerInch dotsPerInch();
     static QSize sizeInPixels();
     // 1 on X11 (Qt's own scaling is off); on Wayland the output's buffer
     // scale, which Qt applies whatever its high-DPI switch says: a window

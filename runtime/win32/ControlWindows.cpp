@@ -21,13 +21,6 @@ std::string systemError(DWORD code)
     return " (system error " + std::to_string(code) + ")";
 }
 
-std::string quoted(std::string_view name)
-{
-    std::string text(1, '\'');
-    text.append(name).push_back('\'');
-    return text;
-}
-
 } // namespace
 
 ControlWindows::ControlWindows(HINSTANCE instance) : m_instance(instance) {}
