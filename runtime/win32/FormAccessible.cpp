@@ -27,6 +27,12 @@ void clear(VARIANT *variant)
     variant->vt = VT_EMPTY;
 }
 
+// What a label answers whatever label it is.
+auto always(HRESULT result)
+{
+    return [result](std::size_t) { return result; };
+}
+
 void setChild(VARIANT *variant, std::size_t index)
 {
     variant->vt = VT_I4;
@@ -118,6 +124,24 @@ template <class Call> HRESULT FormAccessible::forward(const VARIANT &child, Call
     const HRESULT result = call(object, self);
     object->Release();
     return result;
+}
+
+template <class OnLabel, class Call>
+HRESULT FormAccessible::answer(const VARIANT &child, OnLabel onLabel, Call call) const
+{
+    if (!m_standard)
+        return disconnected();
+    std::size_t label = 0;
+    switch (target(child, label)) {
+    case Target::Label:
+        return onLabel(label);
+    case Target::Self:
+    case Target::Window:
+        return forward(child, call);
+    case Target::Invalid:
+        break;
+    }
+    return noSuchChild;
 }
 
 RECT FormAccessible::screenRect(std::size_t label) const
@@ -232,22 +256,14 @@ STDMETHODIMP FormAccessible::get_accName(VARIANT child, BSTR *name)
     if (!name)
         return E_POINTER;
     *name = nullptr;
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label: {
-        const std::wstring &text = m_surface->text(label);
-        *name = allocateString(text);
-        return *name ? S_OK : E_OUTOFMEMORY;
-    }
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accName(self, name); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(
+        child,
+        [&](std::size_t label) {
+            const std::wstring &text = m_surface->text(label);
+            *name = allocateString(text);
+            return *name ? S_OK : E_OUTOFMEMORY;
+        },
+        [&](IAccessible *object, VARIANT self) { return object->get_accName(self, name); });
 }
 
 STDMETHODIMP FormAccessible::get_accValue(VARIANT child, BSTR *value)
@@ -255,19 +271,9 @@ STDMETHODIMP FormAccessible::get_accValue(VARIANT child, BSTR *value)
     if (!value)
         return E_POINTER;
     *value = nullptr;
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        return DISP_E_MEMBERNOTFOUND; // static text has a name, no value
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accValue(self, value); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    // static text has a name, no value
+    return answer(child, always(DISP_E_MEMBERNOTFOUND),
+                  [&](IAccessible *object, VARIANT self) { return object->get_accValue(self, value); });
 }
 
 STDMETHODIMP FormAccessible::get_accDescription(VARIANT child, BSTR *description)
@@ -275,19 +281,8 @@ STDMETHODIMP FormAccessible::get_accDescription(VARIANT child, BSTR *description
     if (!description)
         return E_POINTER;
     *description = nullptr;
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        return S_FALSE;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accDescription(self, description); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(child, always(S_FALSE),
+                  [&](IAccessible *object, VARIANT self) { return object->get_accDescription(self, description); });
 }
 
 STDMETHODIMP FormAccessible::get_accRole(VARIANT child, VARIANT *role)
@@ -295,21 +290,14 @@ STDMETHODIMP FormAccessible::get_accRole(VARIANT child, VARIANT *role)
     if (!role)
         return E_POINTER;
     clear(role);
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        role->vt = VT_I4;
-        role->lVal = ROLE_SYSTEM_STATICTEXT;
-        return S_OK;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accRole(self, role); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(
+        child,
+        [&](std::size_t) {
+            role->vt = VT_I4;
+            role->lVal = ROLE_SYSTEM_STATICTEXT;
+            return S_OK;
+        },
+        [&](IAccessible *object, VARIANT self) { return object->get_accRole(self, role); });
 }
 
 STDMETHODIMP FormAccessible::get_accState(VARIANT child, VARIANT *state)
@@ -317,21 +305,14 @@ STDMETHODIMP FormAccessible::get_accState(VARIANT child, VARIANT *state)
     if (!state)
         return E_POINTER;
     clear(state);
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        state->vt = VT_I4;
-        state->lVal = STATE_SYSTEM_READONLY | (IsWindowVisible(m_form) ? 0 : STATE_SYSTEM_INVISIBLE);
-        return S_OK;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accState(self, state); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(
+        child,
+        [&](std::size_t) {
+            state->vt = VT_I4;
+            state->lVal = STATE_SYSTEM_READONLY | (IsWindowVisible(m_form) ? 0 : STATE_SYSTEM_INVISIBLE);
+            return S_OK;
+        },
+        [&](IAccessible *object, VARIANT self) { return object->get_accState(self, state); });
 }
 
 STDMETHODIMP FormAccessible::get_accHelp(VARIANT child, BSTR *help)
@@ -359,19 +340,8 @@ STDMETHODIMP FormAccessible::get_accKeyboardShortcut(VARIANT child, BSTR *shortc
     if (!shortcut)
         return E_POINTER;
     *shortcut = nullptr;
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        return S_FALSE;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accKeyboardShortcut(self, shortcut); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(child, always(S_FALSE),
+                  [&](IAccessible *object, VARIANT self) { return object->get_accKeyboardShortcut(self, shortcut); });
 }
 
 // Labels never take the focus: what has it is a window with an object of its own.
@@ -394,61 +364,31 @@ STDMETHODIMP FormAccessible::get_accDefaultAction(VARIANT child, BSTR *action)
     if (!action)
         return E_POINTER;
     *action = nullptr;
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        return S_FALSE;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->get_accDefaultAction(self, action); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(child, always(S_FALSE),
+                  [&](IAccessible *object, VARIANT self) { return object->get_accDefaultAction(self, action); });
 }
 
 STDMETHODIMP FormAccessible::accSelect(long flags, VARIANT child)
 {
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        return S_FALSE;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->accSelect(flags, self); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(child, always(S_FALSE),
+                  [&](IAccessible *object, VARIANT self) { return object->accSelect(flags, self); });
 }
 
 STDMETHODIMP FormAccessible::accLocation(long *left, long *top, long *width, long *height, VARIANT child)
 {
     if (!left || !top || !width || !height)
         return E_POINTER;
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label: {
-        const RECT rect = screenRect(label);
-        *left = rect.left;
-        *top = rect.top;
-        *width = rect.right - rect.left;
-        *height = rect.bottom - rect.top;
-        return S_OK;
-    }
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->accLocation(left, top, width, height, self); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(
+        child,
+        [&](std::size_t label) {
+            const RECT rect = screenRect(label);
+            *left = rect.left;
+            *top = rect.top;
+            *width = rect.right - rect.left;
+            *height = rect.bottom - rect.top;
+            return S_OK;
+        },
+        [&](IAccessible *object, VARIANT self) { return object->accLocation(left, top, width, height, self); });
 }
 
 // Through the children in their order: the labels, then the windows.
@@ -509,19 +449,8 @@ STDMETHODIMP FormAccessible::accHitTest(long x, long y, VARIANT *child)
 
 STDMETHODIMP FormAccessible::accDoDefaultAction(VARIANT child)
 {
-    if (!m_standard)
-        return disconnected();
-    std::size_t label = 0;
-    switch (target(child, label)) {
-    case Target::Label:
-        return DISP_E_MEMBERNOTFOUND;
-    case Target::Self:
-    case Target::Window:
-        return forward(child, [&](IAccessible *object, VARIANT self) { return object->accDoDefaultAction(self); });
-    case Target::Invalid:
-        break;
-    }
-    return noSuchChild;
+    return answer(child, always(DISP_E_MEMBERNOTFOUND),
+                  [&](IAccessible *object, VARIANT self) { return object->accDoDefaultAction(self); });
 }
 
 STDMETHODIMP FormAccessible::put_accName(VARIANT, BSTR)

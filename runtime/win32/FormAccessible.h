@@ -68,6 +68,9 @@ private:
     std::size_t windowCount() const;
     IAccessible *windowObject(const VARIANT &child) const;
     template <class Call> HRESULT forward(const VARIANT &child, Call call) const;
+    // Answers for one child: a label here (onLabel, given its index),
+    // anything else through the object that answers for it (forward).
+    template <class OnLabel, class Call> HRESULT answer(const VARIANT &child, OnLabel onLabel, Call call) const;
     RECT screenRect(std::size_t label) const;
 
     LONG m_references = 1;
