@@ -180,6 +180,12 @@ class Input:
         if sync:
             self.dpy.sync()
 
+    def focus(self, wid):
+        """Gives the window the keyboard, as a session without a manager does."""
+        window = self.dpy.create_resource_object("window", wid)
+        window.set_input_focus(self.X.RevertToPointerRoot, self.X.CurrentTime)
+        self.dpy.sync()
+
     def parent(self, wid):
         return self.dpy.create_resource_object("window", wid).query_tree().parent.id
 

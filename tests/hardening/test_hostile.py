@@ -198,6 +198,11 @@ class WindowManagerRestartTest(unittest.TestCase):
                 starter.wait_for("the window to be back on the root, viewable",
                                   lambda: x_input.parent(wid) == x_input.root() and x_input.viewable(wid))
                 self.assertIsNone(process.poll(), "the program ended with its window manager")
+                # The dead manager leaves the keyboard wherever the server
+                # reverts it, at times nowhere, and Qt moves the focus on a
+                # click only in an active window; with no manager nobody
+                # else will hand the window the keyboard.
+                x_input.focus(wid)
                 self.press(process, x_input, wid, geometry, seen, before, "Комманда1", managed=False)
 
                 session.start_manager()
