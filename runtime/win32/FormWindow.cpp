@@ -65,11 +65,14 @@ void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE clien
                            : m_createError);
 }
 
+// A hidden window is painted whole when it is shown: the load's captions
+// need no repaint of their own (under Wine each would be a server call).
 void FormWindow::labelChanged(std::size_t label)
 {
     if (!m_handle)
         return;
-    InvalidateRect(m_handle, &m_surface.rect(label), FALSE);
+    if (IsWindowVisible(m_handle))
+        InvalidateRect(m_handle, &m_surface.rect(label), FALSE);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, m_handle, OBJID_CLIENT, static_cast<LONG>(label + 1));
 }
 

@@ -24,10 +24,11 @@ HWND PictureBox::create(HINSTANCE instance, HWND container, const RECT &rect, in
                            instance, this);
 }
 
+// Hidden, the box is painted whole when it is shown.
 void PictureBox::setPicture(const ResourcePicture *picture)
 {
     m_picture = picture;
-    if (m_handle)
+    if (m_handle && IsWindowVisible(m_handle))
         InvalidateRect(m_handle, nullptr, FALSE);
 }
 
