@@ -271,7 +271,7 @@ std::string QtRuntime::caption(Control label) const
 
 PlatformFacts QtRuntime::platformFacts()
 {
-    return {QGuiApplication::platformName().toStdString(), m_system->managerName(), m_form->devicePixelRatioF(),
+    return {QGuiApplication::platformName().toStdString(), m_system->managerName(), devicePixelsPerPixel(),
             "Qt " + std::string(qVersion())};
 }
 
