@@ -36,6 +36,8 @@ Python:
     scale     the output scale: whole for weston and mutter's physical
               layout, 1.25, 1.5 ... for sway, KWin and mutter's scaled
               layout; cage has none
+    decorations  False: KWin without a decoration plugin, which leaves every
+              window's frame to the window
     layout    mutter's layout mode: physical (its default: the logical size
               is the mode) or logical (the scaled layout, behind its
               experimental feature scale-monitor-framebuffer)
@@ -56,7 +58,7 @@ Command line (tests/session/with-session is the wrapper):
 
     with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y]
                  [--wayland [--xwayland] | --compositor NAME] [--scale S]
-                 [--layout physical|logical] -- command args...
+                 [--layout physical|logical] [--no-decorations] -- command args...
 
   Runs the command in the session and exits with its status; 77 when a
   needed tool is missing; 1 when the session does not come up. The command
@@ -275,7 +277,7 @@ def read_outputs(text):
 class Session:
     def __init__(self, dpi=96, screen=DEFAULT_SCREEN, wm=True, bus=False, a11y=False,
                  wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None, wm_screen=0,
-                 compositor=None, layout=None):
+                 compositor=None, layout=None, decorations=True):
         for size in (screen, second_screen or screen):
             if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", size):
                 raise ValueError(f"screen {size!r} is not WxH")
@@ -295,6 +297,9 @@ class Session:
         self.scale = scale
         self.layout = layout or ("physical" if self.compositor_name == "mutter" else None)
         self.xwayland = xwayland
+        if not decorations and self.compositor_name != "kwin":
+            raise ValueError("only KWin runs without its decorations")
+        self.decorations = decorations
         self.dropped_env = SESSION_ENV + (() if keep_qt_env else QT_ENV)
         self.second_screen = second_screen
         self.wm_screen = wm_screen
@@ -528,6 +533,10 @@ class Session:
         # The installed binary carries a file capability (CAP_SYS_NICE or
         # the like) that an unprivileged container refuses to exec; a copy
         # has none.
+        if not self.decorations:
+            # With no decoration plugin KWin tells every window to draw its own frame.
+            with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kwinrc"), "w") as out:
+                out.write("[org.kde.kdecoration2]\nNoPlugin=true\n")
         binary = os.path.join(self.tmp, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
         width, height = (_whole(int(side) / self.scale) for side in self.screen.split("x"))
@@ -995,7 +1004,7 @@ def main(argv=None):
         prog="with-session",
         usage="with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y] "
               "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage] [--scale S] "
-              "[--layout physical|logical] -- command args...")
+              "[--layout physical|logical] [--no-decorations] -- command args...")
     parser.add_argument("--dpi", type=_positive)
     parser.add_argument("--screen", type=_size, default=DEFAULT_SCREEN)
     parser.add_argument("--no-wm", action="store_true")
@@ -1005,6 +1014,7 @@ def main(argv=None):
     parser.add_argument("--compositor", choices=COMPOSITORS)
     parser.add_argument("--scale", type=_scale, default=1)
     parser.add_argument("--layout", choices=("physical", "logical"))
+    parser.add_argument("--no-decorations", action="store_true")
     parser.add_argument("--xwayland", action="store_true")
     options = parser.parse_args(argv[:split])
     command = argv[split + 1:]
@@ -1024,7 +1034,7 @@ def main(argv=None):
         with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm, bus=options.bus,
                      a11y=options.a11y, wayland=options.wayland, scale=options.scale,
                      xwayland=options.xwayland, keep_qt_env=True, compositor=compositor,
-                     layout=options.layout) as s:
+                     layout=options.layout, decorations=not options.no_decorations) as s:
             # Not a program of the session: a signal to us ends it in __exit__,
             # and it shares our stdin and process group like any command.
             process = subprocess.Popen(command, env=s.env, **s.as_user())
