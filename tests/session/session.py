@@ -480,9 +480,9 @@ class Session:
         env.update(extra)
         return env
 
-    def _serving(self, name, path):
-        """Whether the compositor accepts clients on the socket at path."""
-        if self.compositor.poll() is not None:
+    def _serving(self, name, path, process):
+        """Whether process (the compositor) accepts clients on the socket at path."""
+        if process.poll() is not None:
             raise StartError(f"{name} exited at start" + self._log_tail(name))
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
             try:
@@ -491,7 +491,7 @@ class Session:
                 return False
         return True
 
-    def _wait_for_socket(self, name, socket_name=None):
+    def _wait_for_socket(self, name, socket_name=None, process=None):
         """Waits for the compositor's socket: the one it was told, or (sway
         and cage choose their own) the first wayland-N in the runtime folder."""
         runtime = self.env["XDG_RUNTIME_DIR"]
@@ -500,15 +500,17 @@ class Session:
             names = [socket_name] if socket_name else sorted(
                 entry for entry in os.listdir(runtime) if re.fullmatch(r"wayland-\d+", entry))
             for entry in names:
-                if self._serving(name, os.path.join(runtime, entry)):
+                if self._serving(name, os.path.join(runtime, entry), process or self.compositor):
                     return entry
             return None
 
         try:
-            self.wayland_display = wait_for(f"{name} to accept clients", found, 30)
+            accepted = wait_for(f"{name} to accept clients", found, 30)
         except Timeout as error:
             raise StartError(str(error) + self._log_tail(name)) from None
-        self.env["WAYLAND_DISPLAY"] = self.wayland_display
+        if name != "pipewire":
+            self.wayland_display = accepted
+            self.env["WAYLAND_DISPLAY"] = accepted
 
     def _wlroots_env(self):
         return self._compositor_env(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
@@ -548,8 +550,10 @@ class Session:
         self._wait_for_socket("kwin", name)
 
     def _start_mutter(self):
-        # Screenshots come from mutter's screen cast, which PipeWire carries.
-        self._spawn(["pipewire"], env=self._compositor_env())
+        # Screenshots come from mutter's screen cast, which PipeWire carries:
+        # mutter finds it at start or never.
+        pipewire = self._spawn(["pipewire"], env=self._compositor_env())
+        self._wait_for_socket("pipewire", "pipewire-0", pipewire)
         self._spawn(["wireplumber"], env=self._compositor_env())
         if self.layout == "logical":
             # The scaled layout is an experimental feature of mutter 43, in
