@@ -207,7 +207,8 @@ class CompositorTableTest(unittest.TestCase):
         session.start([self.program], stderr=subprocess.DEVNULL)
         said = [text for text, _, _ in self.labels(session) if SERVER_FRAME in text]
         run = session.run([self.program, "--print"], capture_output=True, text=True, timeout=60)
-        lines = run.stderr.splitlines()
+        # Under LeakSanitizer its list of suppressions follows, after a rule.
+        lines = run.stderr.split("\n" + "-" * 53 + "\n")[0].splitlines()
         problems = []
         if len(said) != 1:
             problems.append(f"the window does not say that the compositor draws the frame: {said}")
