@@ -1,8 +1,8 @@
 #include "FaultyRuntime.h"
 #include "reports/Form1.h"
 #include "tests/expected/Reports.h"
-#include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/RuntimeTestMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -148,10 +148,7 @@ void FaultsTest::failureInAClickIsReportedAndEnds()
 
 int main(int argc, char *argv[])
 {
-    rt::QtApplication::configureEnvironment();
-    QApplication application(argc, argv);
-    FaultsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runRuntimeTest<FaultsTest>(argc, argv);
 }
 
 #include "tst_faults.moc"

@@ -2,8 +2,8 @@
 #include "runtime/Errors.h"
 #include "runtime/qt/PictureBox.h"
 #include "runtime/qt/PictureDecoder.h"
-#include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
 #include "tests/TabOrder.h"
 #include "tests/expected/Reports.h"
@@ -428,10 +428,7 @@ void QtRuntimeTest::boxWithoutPictureShowsNone()
 
 int main(int argc, char *argv[])
 {
-    rt::QtApplication::configureEnvironment();
-    QApplication application(argc, argv);
-    QtRuntimeTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runRuntimeTest<QtRuntimeTest>(argc, argv);
 }
 
 #include "tst_qtruntime.moc"
