@@ -11,7 +11,7 @@
 
 template <class Test> int runRuntimeTest(int argc, char *argv[])
 {
-    rt::QtApplication::configureEnvironment();
+    rt::qt::QtApplication::configureEnvironment();
     QApplication application(argc, argv);
     Test test;
     return QTest::qExec(&test, argc, argv);

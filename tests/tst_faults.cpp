@@ -17,7 +17,7 @@ namespace {
 
 // The real runtime with one operation of the program failing.
 struct Program {
-    rt::QtRuntime real;
+    rt::qt::QtRuntime real;
     FaultyRuntime faulty;
     Форма1 form{faulty};
     QStringList errors;

@@ -35,7 +35,7 @@ float perPixel()
 
 // The program as main() makes it, without the event loop.
 struct Program {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     Форма1 form{runtime};
 
     Program() { runtime.showError = [this](const QString &message) { errors << message; }; }
@@ -82,7 +82,7 @@ std::optional<QPoint> drawnOuterCorner(const QImage &shot, const window::Rect &t
 // corner looked for in the rendered window.
 std::optional<QPoint> drawnBorder(const QImage &shot, QPoint outer, window::Picture picture)
 {
-    const QImage image = QImage(rt::pictureResource(picture)).convertToFormat(QImage::Format_RGB32);
+    const QImage image = QImage(rt::qt::pictureResource(picture)).convertToFormat(QImage::Format_RGB32);
     const int patch = 48;
     if (image.width() < patch || image.height() < patch)
         return std::nullopt;
@@ -250,7 +250,7 @@ void QtRuntimeTest::picturesAreDrawnFromTheClientCorner()
 {
     Program program;
     auto clientPixel = [&](std::string_view box, QPoint at) {
-        auto *pictureBox = qobject_cast<rt::PictureBox *>(program.widget(box));
+        auto *pictureBox = qobject_cast<rt::qt::PictureBox *>(program.widget(box));
         return pictureBox->client()->grab().toImage().pixelColor(at);
     };
     auto isBrown = [](QColor c) { return c.red() > 140 && c.green() > 70 && c.green() < 130 && c.blue() < 80; };
@@ -344,7 +344,7 @@ void QtRuntimeTest::exitEndsAtOnceWithStatusZero()
 
 void QtRuntimeTest::errorInAHandlerIsReportedAndEnds()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QStringList errors;
     runtime.showError = [&](const QString &message) { errors << message; };
     runtime.bind("Комманда4", rt::Event::Click, [] { throw rt::ArithmeticError("Division by zero"); });
@@ -357,7 +357,7 @@ void QtRuntimeTest::errorInAHandlerIsReportedAndEnds()
 
 void QtRuntimeTest::errorInTheLoadEndsBeforeShowing()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QStringList errors;
     runtime.showError = [&](const QString &message) { errors << message; };
     runtime.bind("Форма1", rt::Event::Load, [&] {
@@ -379,7 +379,7 @@ void QtRuntimeTest::errorInTheLoadEndsBeforeShowing()
 // The real report: a message box the user must acknowledge.
 void QtRuntimeTest::errorIsShownInAMessageBox()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QString shown;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -398,7 +398,7 @@ void QtRuntimeTest::errorIsShownInAMessageBox()
 
 void QtRuntimeTest::bindingChecksNamesAndEvents()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Команда1", rt::Event::Click, [] {}));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("m1", rt::Event::Click, [] {}));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Комманда1", rt::Event::Load, [] {}));
@@ -418,9 +418,9 @@ void QtRuntimeTest::bindingChecksNamesAndEvents()
 // asked directly: a box with none gets no pixmap, not some other picture.
 void QtRuntimeTest::boxWithoutPictureShowsNone()
 {
-    QVERIFY(rt::pictureResource(window::Picture::None).isEmpty());
-    QVERIFY(rt::pictureResource(window::Picture::A) != rt::pictureResource(window::Picture::B));
-    rt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
+    QVERIFY(rt::qt::pictureResource(window::Picture::None).isEmpty());
+    QVERIFY(rt::qt::pictureResource(window::Picture::A) != rt::qt::pictureResource(window::Picture::B));
+    rt::qt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
     const auto pictures = decoder.take();
     QCOMPARE(pictures.count(window::Picture::None), 0u);
     QCOMPARE(pictures.at(window::Picture::B).size(), QSize(40, 40));
