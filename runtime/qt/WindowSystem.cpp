@@ -1,0 +1,17 @@
+#include "WindowSystem.h"
+
+#include <QSize>
+
+namespace rt::qt {
+
+void WindowSystem::windowMade(QWidget *) {}
+
+void WindowSystem::place(QWidget *) {}
+
+// At least one pixel each way: Qt unmaps a shown window sized to zero.
+QSize WindowSystem::keptClientSize(QWidget *, QSize requested)
+{
+    return requested.expandedTo(QSize(1, 1));
+}
+
+} // namespace rt::qt
