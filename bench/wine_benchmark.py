@@ -5,7 +5,9 @@ coordboard.exe and the bare window (bench/baseline_win32.cpp: one STATIC
 label, the board's client size, the same flags and manifest) run in turn
 (A B A B ...) in the tests' private session (tests/session) under a warm Wine. Each start is
 timed from exec to the X map of its window; its peak resident memory is read
-after the first paint. The figures are the medians of the per-pair ratios.
+after the first paint. Each exe runs as a copy, as a user unpacks it: the file
+ld has just written showed 0.8 MB more resident memory under Wine than the
+same bytes copied. The figures are the medians of the per-pair ratios.
 With --before, an older build joins the rounds (A B C, then rotated), so that
 both are measured against the same bare window under the same load.
 Figures are printed, never asserted: this is not a test.
@@ -17,6 +19,7 @@ Figures are printed, never asserted: this is not a test.
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -126,6 +129,13 @@ def measure(a, session):
     programs = [("coordboard", program), ("bare window", baseline)]
     if a.before:
         programs.insert(1, ("before", os.path.abspath(a.before)))
+    copies = tempfile.mkdtemp(prefix="measured-", dir=a.build_dir)
+    shown = {}
+    for i, (name, exe) in enumerate(programs):
+        copy = os.path.join(copies, "%d-%s" % (i, os.path.basename(exe)))
+        shutil.copyfile(exe, copy)
+        shown[copy] = exe
+        programs[i] = (name, copy)
     started = time.monotonic()
     try:
         prepare_prefix(env, a.dpi)
@@ -143,6 +153,7 @@ def measure(a, session):
                                                                       "" if round_ >= a.warmup else " (warm-up)"))
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        shutil.rmtree(copies, ignore_errors=True)
 
     def ratios(name, key):
         return [c[key] / b[key] for c, b in zip(runs[name], runs["bare window"])]
@@ -151,7 +162,7 @@ def measure(a, session):
         subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip(), a.dpi, a.pairs,
         a.warmup))
     for name, exe in programs[:-1]:
-        print("  %-12s %s" % (name + ":", os.path.relpath(exe, ROOT)))
+        print("  %-12s %s" % (name + ":", os.path.relpath(shown[exe], ROOT)))
     for key, unit, title in (("startup_ms", "ms", "Exec to window mapped"), ("hwm_mb", "MB", "Peak resident memory"),
                              ("cpu_ms", "ms", "CPU time, exec to exit")):
         print(title)
