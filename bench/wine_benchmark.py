@@ -5,9 +5,9 @@ coordboard.exe and the bare window (bench/baseline_win32.cpp: one STATIC
 label, the board's client size, the same flags and manifest) run in turn
 (A B A B ...) in the tests' private session (tests/session) under a warm Wine. Each start is
 timed from exec to the X map of its window; its peak resident memory is read
-after the first paint. Each exe runs as a copy, as a user unpacks it: the file
-ld has just written showed 0.8 MB more resident memory under Wine than the
-same bytes copied. The figures are the medians of the per-pair ratios.
+after the first paint. Each exe runs as a copy, as a user unpacks it: the exe
+as ld wrote it showed 0.8 MB more resident memory under Wine than the same
+bytes copied. The figures are the medians of the per-round ratios.
 With --before, an older build joins the rounds (A B C, then rotated), so that
 both are measured against the same bare window under the same load.
 Figures are printed, never asserted: this is not a test.
