@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace rt {
+namespace rt::win32 {
 
 using window::Control;
 using window::Kind;
@@ -50,14 +50,6 @@ void showErrorBox(HWND owner, const std::wstring &message)
 constexpr Twips labelFontHeight{140.0f};
 
 } // namespace
-
-int reportStartFailure(const std::exception &error, bool showBox)
-{
-    CommonRuntime::writeErrorLine(error.what());
-    if (showBox)
-        showErrorBox(nullptr, win32::widen(error.what()));
-    return 1;
-}
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
     : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance),
@@ -263,4 +255,4 @@ void Win32Runtime::setCaption(Control control, std::string_view text)
     m_form->labelChanged(label);
 }
 
-} // namespace rt
+} // namespace rt::win32
