@@ -61,6 +61,25 @@ def viewable(session, title):
         return starter.wait_for(f"a viewable window titled {title!r}", lambda: search(dpy.screen().root), 30)
 
 
+def manager_name(session):
+    """What names the manager: _NET_WM_NAME of the window the root's
+    _NET_SUPPORTING_WM_CHECK names, else the class of the owner of WM_S0,
+    else nothing."""
+    with session.x() as dpy:
+        root = dpy.screen().root
+        check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        named = root.get_full_property(check, starter.Xatom.WINDOW)
+        if named and named.value:
+            window = dpy.create_resource_object("window", named.value[0])
+            name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), dpy.intern_atom("UTF8_STRING"))
+            return name.value.decode() if name else None
+        owner = dpy.get_selection_owner(dpy.intern_atom("WM_S0"))
+        if owner == starter.X.NONE:
+            return None
+        wm_class = owner.get_wm_class()
+        return wm_class[1] if wm_class else None
+
+
 class ManagerTest(unittest.TestCase):
     def test_probes_hold_what_the_manager_keeps(self):
         board.skip_unless_tools()
@@ -81,7 +100,10 @@ class ManagerTest(unittest.TestCase):
 
             printed = session.run([PROGRAM, "--print"], capture_output=True, text=True, timeout=60)
             self.assertEqual((printed.returncode, printed.stderr), (0, ""))
-            texts = dict(line.split("\t", 1) for line in printed.stdout.splitlines()[1:])
+            header, *lines = printed.stdout.splitlines()
+            texts = dict(line.split("\t", 1) for line in lines)
+            named = re.search(r"; window manager (.*?); \S+ dpi;", header)
+            self.assertEqual(named[1] if named else None, manager_name(session), f"the header: {header}")
             process = session.start([PROGRAM])
             viewable(session, BOARD.form)
             accessible = board.Accessible(process, geometry)

@@ -43,8 +43,9 @@ template <class T> Reply<T> checked(T *reply, xcb_generic_error_t *error)
 
 // The properties that tell a manager what kind of window it has: the probe
 // carries the form's own, so that it is framed and constrained as the form.
-constexpr std::array<const char *, 5> kindProperties{"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS",
-                                                      "_NET_WM_NAME", "WM_NAME"};
+// Not its title: whoever looks for the form by its title must not find the
+// probe.
+constexpr std::array<const char *, 3> kindProperties{"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS"};
 
 } // namespace
 
