@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 namespace rt::qt::x11 {
@@ -40,12 +39,6 @@ template <class T> Reply<T> checked(T *reply, xcb_generic_error_t *error)
     std::free(error);
     return Reply<T>(reply);
 }
-
-// The properties that tell a manager what kind of window it has: the probe
-// carries the form's own, so that it is framed and constrained as the form.
-// Not its title: whoever looks for the form by its title must not find the
-// probe.
-constexpr std::array<const char *, 3> kindProperties{"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS"};
 
 } // namespace
 
@@ -85,20 +78,17 @@ void ManagerProbe::ask(QWidget *form)
 {
     xcb_connection_t *c = m_connection;
     const auto source = static_cast<xcb_window_t>(form->winId());
-    std::array<xcb_atom_t, kindProperties.size()> names{};
-    {
-        std::array<xcb_intern_atom_cookie_t, kindProperties.size()> cookies;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(kindProperties[i])), kindProperties[i]);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-            names[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
-    }
-    std::array<xcb_get_property_cookie_t, kindProperties.size()> kind;
+    const auto [wmClass, windowType, motifHints, userTime, extents] = xcb::atoms(
+        c, {"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS"});
+    m_extentsAtom = extents;
+    // The properties that tell a manager what kind of window it has: the
+    // probe carries the form's own, so that it is framed and constrained as
+    // the form. Not its title: whoever looks for the form by its title must
+    // not find the probe.
+    const std::array<xcb_atom_t, 3> names{wmClass, windowType, motifHints};
+    std::array<xcb_get_property_cookie_t, names.size()> kind;
     for (std::size_t i = 0; i < names.size(); ++i)
         kind[i] = xcb_get_property(c, 0, source, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
-    const xcb_atom_t userTime = xcb::atom(c, "_NET_WM_USER_TIME");
 
     // Where the form will open: the middle of the primary monitor. The
     // position is the probe's own (USPosition): twm places a window without
@@ -223,10 +213,9 @@ void ManagerProbe::collect()
             break;
         top = tree->parent;
     }
-    const auto extentsAtom = xcb::atom(c, "_NET_FRAME_EXTENTS");
     const auto geometryCookie = xcb_get_geometry(c, top);
     const auto placeCookie = xcb_translate_coordinates(c, m_probe, top, 0, 0);
-    const auto extents = xcb::property(c, m_probe, extentsAtom, XCB_ATOM_CARDINAL, 4);
+    const auto extents = xcb::property(c, m_probe, m_extentsAtom, XCB_ATOM_CARDINAL, 4);
     error = nullptr;
     const auto outer = checked(xcb_get_geometry_reply(c, geometryCookie, &error), error);
     error = nullptr;

@@ -66,6 +66,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_probe = XCB_WINDOW_NONE;
     xcb_window_t m_marker = XCB_WINDOW_NONE;
+    xcb_atom_t m_extentsAtom = XCB_ATOM_NONE;
     uint16_t m_markerSize = 1;
     bool m_markerAnswers = true;
     bool m_collected = false;
