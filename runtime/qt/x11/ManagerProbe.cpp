@@ -190,7 +190,9 @@ void ManagerProbe::collect()
         mapBound);
     if (!mapped)
         return;
-    roundTrip();
+    // Asked once the manager has it in hand: a manager that finishes
+    // framing later (awesome adds its title bar when it next refreshes)
+    // does so before it answers the round trip below.
     const uint32_t one[] = {1, 1};
     xcb_configure_window(m_connection, m_probe, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, one);
     roundTrip();
