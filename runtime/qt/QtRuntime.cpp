@@ -286,6 +286,7 @@ void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
+        m_system->loadEnded();
         m_system->place(m_form.get());
         m_form->show();
     }
@@ -304,8 +305,10 @@ void QtRuntime::reportError(const std::string &message)
     // A load that fails leaves no window behind its message, also where the
     // window was shown early for its frame (WindowSystem::frame) and would be
     // drawn, half filled, by the message box's event loop.
-    if (!m_shown)
+    if (!m_shown) {
         m_form->hide();
+        m_system->loadEnded();
+    }
     if (showError)
         showError(QString::fromStdString(message));
 }

@@ -42,6 +42,9 @@ public:
     virtual void windowMade(QWidget *window);
     // Before the window is first shown.
     virtual void place(QWidget *window);
+    // The load is over, shown or failed: whatever a system put on the
+    // screen to learn about the window goes away.
+    virtual void loadEnded();
     // The frame around the window's client area, in Qt's pixels: what the
     // outer size adds to the client. The window must be fully built: a
     // system may have to show it to learn the frame.

@@ -60,10 +60,15 @@ void X11System::windowMade(QWidget *window)
 
 void X11System::place(QWidget *window)
 {
-    // The probe is gone before the form is shown.
+    Placement::openOnPrimaryMonitor(m_screen, window);
+}
+
+// The probe is gone before the form is shown, and before an error is: a load
+// that fails before it read the window's size never collected the answer.
+void X11System::loadEnded()
+{
     if (m_probe)
         m_probe->close();
-    Placement::openOnPrimaryMonitor(m_screen, window);
 }
 
 const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)

@@ -21,6 +21,7 @@ public:
     std::string managerName() override;
     void windowMade(QWidget *window) override;
     void place(QWidget *window) override;
+    void loadEnded() override;
     QMargins frame(QWidget *window) override;
     QSize keptClientSize(QWidget *window, QSize requested) override;
 
