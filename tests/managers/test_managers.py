@@ -72,7 +72,8 @@ def manager_name(session):
         if named and named.value:
             window = dpy.create_resource_object("window", named.value[0])
             name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), dpy.intern_atom("UTF8_STRING"))
-            return name.value.decode() if name else None
+            # Some end it with a NUL (matchbox): the name is what comes before.
+            return name.value.decode().split("\0")[0] if name else None
         owner = dpy.get_selection_owner(dpy.intern_atom("WM_S0"))
         if owner == starter.X.NONE:
             return None

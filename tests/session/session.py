@@ -227,6 +227,15 @@ MANAGERS = {
     "twm": Manager(["twm"]),
     # KWin is a Qt program: it must not inherit a test's Qt platform.
     "kwin_x11": Manager(["kwin_x11", "--replace"], bus=True, env={"QT_QPA_PLATFORM": "xcb"}),
+    "jwm": Manager(["jwm"]),
+    "pekwm": Manager(["pekwm"]),
+    "blackbox": Manager(["blackbox"]),
+    "ctwm": Manager(["ctwm"]),
+    # Its own autostart pads the screen for a panel some time after it
+    # runs: the tile would change under the test.
+    "herbstluftwm": Manager(["herbstluftwm", "-c", "{files}/autostart"], files={"autostart": "#!/bin/sh\n"}),
+    # It keeps every window full-screen.
+    "matchbox": Manager(["matchbox-window-manager"]),
     # i3's own default configuration starts a wizard that holds the keyboard.
     "i3": Manager(["i3", "-c", "{files}/i3.config"], files={"i3.config": "font pango:monospace 8\n"}),
 }
@@ -517,6 +526,7 @@ class Session:
         for name, text in manager.files.items():
             with open(os.path.join(files, name), "w") as file:
                 file.write(text)
+            os.chmod(os.path.join(files, name), 0o700)  # an autostart is run
         env = {k: v for k, v in self.env.items() if k not in QT_ENV}
         env.update(manager.env, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         argv = [arg.replace("{files}", files) for arg in manager.argv]
