@@ -60,7 +60,7 @@ void X11System::place(QWidget *window)
     Placement::openOnPrimaryMonitor(m_screen, window);
 }
 
-QMargins X11System::frame(QWidget *window)
+std::optional<QMargins> X11System::frame(QWidget *window)
 {
     if (!m_frame)
         m_frame.emplace(m_screen, window);

@@ -20,7 +20,7 @@ public:
     std::string managerName() override;
     void windowMade(QWidget *window) override;
     void place(QWidget *window) override;
-    QMargins frame(QWidget *window) override;
+    std::optional<QMargins> frame(QWidget *window) override;
 
 private:
     X11Screen m_screen;
