@@ -1,25 +1,37 @@
 #pragma once
 
+#include "WaylandOutput.h"
 #include "runtime/qt/WindowSystem.h"
 
 #include <optional>
 
 namespace rt::qt {
 
-// Qt on a Wayland compositor. The screen and the scale are Qt's (its output
-// scale is the buffer scale of the window); the frame is the decoration
-// Qt's Wayland plugin draws itself, known once the window has its shell
-// surface.
+// Qt on a Wayland compositor. The screen and the scale are the output's as
+// the compositor describes it (WaylandOutput), not Qt's: Qt 6.4 knows whole
+// buffer scales only. The frame is the decoration Qt's Wayland plugin draws
+// itself, known once the compositor has configured the window; where the
+// compositor draws the frame, Wayland tells the client nothing of it.
 class WaylandSystem : public WindowSystem {
 public:
+    WaylandSystem();
+
     DotsPerInch dotsPerInch() override;
     double devicePixelsPerPixel() override;
     QSize screenPixels() override;
     std::string managerName() override;
-    QMargins frame(QWidget *window) override;
+    void place(QWidget *window) override;
+    std::optional<QMargins> frame(QWidget *window) override;
 
 private:
-    std::optional<QMargins> m_decoration;
+    // How long the compositor may take to configure a new window.
+    static constexpr int configureTimeoutMs = 5000;
+
+    WaylandOutput m_output;
+    bool m_decided = false;
+    // The compositor draws the frame itself (xdg-decoration server-side).
+    bool m_serverSide = false;
+    QMargins m_decoration;
 };
 
 } // namespace rt::qt

@@ -84,7 +84,7 @@ const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *win
 // see-through shadow (weston's XWayland manager): there the frame is measured
 // where it is drawn, on the form itself (FrameProbe). A manager that did not
 // answer at all is asked as EWMH asks (FrameExtents).
-QMargins X11System::frame(QWidget *window)
+std::optional<QMargins> X11System::frame(QWidget *window)
 {
     if (m_managed && !*m_managed)
         return QMargins();

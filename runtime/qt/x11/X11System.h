@@ -22,7 +22,7 @@ public:
     void windowMade(QWidget *window) override;
     void place(QWidget *window) override;
     void loadEnded() override;
-    QMargins frame(QWidget *window) override;
+    std::optional<QMargins> frame(QWidget *window) override;
     QSize keptClientSize(QWidget *window, QSize requested) override;
 
 private:
