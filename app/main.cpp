@@ -1,7 +1,9 @@
 #include "reports/Form1.h"
-#include "runtime/qt/QtApplication.h"
+#include "runtime/Startup.h"
+#include "runtime/qt/QtBackend.h"
 
 int main(int argc, char *argv[])
 {
-    return rt::start<Форма1>(argc, argv);
+    rt::qt::QtBackend backend(argc, argv);
+    return rt::startProgram<Форма1>(backend);
 }

@@ -1,7 +1,9 @@
 #include "reports/Form1.h"
-#include "runtime/win32/Win32Runtime.h"
+#include "runtime/Startup.h"
+#include "runtime/win32/Win32Backend.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-    return rt::start<Форма1>(instance, showCommand);
+    rt::win32::Win32Backend backend(instance, showCommand);
+    return rt::startProgram<Форма1>(backend);
 }

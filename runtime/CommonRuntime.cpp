@@ -3,13 +3,30 @@
 #include "Arithmetic.h"
 #include "Errors.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace rt {
 
-void CommonRuntime::takeScale(double dotsPerInchX, double dotsPerInchY)
+void CommonRuntime::takeScale(double dotsPerInchX, double dotsPerInchY, double devicePixelsPerPixel)
 {
-    m_scale = Scale{twipsPerPixel(dotsPerInchX), twipsPerPixel(dotsPerInchY), dotsPerInchX, dotsPerInchY};
+    if (!(std::isfinite(devicePixelsPerPixel) && devicePixelsPerPixel > 0.0))
+        throw RuntimeError("The screen reports " + numberText(float(devicePixelsPerPixel))
+                           + " device pixels per pixel: no scale follows from it");
+    const float perPixelX = twipsPerPixel(dotsPerInchX);
+    const float perPixelY = twipsPerPixel(dotsPerInchY);
+    m_scale = Scale{perPixelX,
+                    perPixelY,
+                    float(double(perPixelX) * devicePixelsPerPixel),
+                    float(double(perPixelY) * devicePixelsPerPixel),
+                    devicePixelsPerPixel,
+                    dotsPerInchX,
+                    dotsPerInchY};
+}
+
+double CommonRuntime::devicePixelsPerPixel() const
+{
+    return scale().devicePixelsPerPixel;
 }
 
 double CommonRuntime::dotsPerInchY() const
@@ -36,22 +53,22 @@ float CommonRuntime::twipsPerPixelY()
 
 int CommonRuntime::pixelsX(Twips length) const
 {
-    return toPixels(length, scale().perPixelX);
+    return toPixels(length, scale().perUnitX);
 }
 
 int CommonRuntime::pixelsY(Twips length) const
 {
-    return toPixels(length, scale().perPixelY);
+    return toPixels(length, scale().perUnitY);
 }
 
 Twips CommonRuntime::twipsX(int pixels) const
 {
-    return toTwips(pixels, scale().perPixelX);
+    return toTwips(pixels, scale().perUnitX);
 }
 
 Twips CommonRuntime::twipsY(int pixels) const
 {
-    return toTwips(pixels, scale().perPixelY);
+    return toTwips(pixels, scale().perUnitY);
 }
 
 std::string CommonRuntime::text(float value)

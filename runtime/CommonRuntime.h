@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Report.h"
+#include "ReportText.h"
 #include "Runtime.h"
 
 #include <array>
@@ -64,8 +64,14 @@ protected:
     virtual std::string caption(window::Control label) const = 0;
     virtual PlatformFacts platformFacts() = 0;
 
-    // Takes the scale of the run from the screen's device pixels per inch.
-    void takeScale(double dotsPerInchX, double dotsPerInchY);
+    // Takes the scale of the run from the screen's device pixels per inch
+    // and the size of the backend's own pixel in device pixels (1 where the
+    // backend works in device pixels; a Wayland output's scale under Qt).
+    // The factors the program reads are per device pixel; the conversions
+    // below are in the backend's pixels.
+    void takeScale(double dotsPerInchX, double dotsPerInchY, double devicePixelsPerPixel = 1.0);
+    // Device pixels per backend pixel, as taken.
+    double devicePixelsPerPixel() const;
     // The DPI down the screen that scale was taken from.
     double dotsPerInchY() const;
     int pixelsX(Twips length) const;
@@ -86,8 +92,11 @@ protected:
 
 private:
     struct Scale {
-        float perPixelX;
+        float perPixelX; // twips per device pixel
         float perPixelY;
+        float perUnitX; // twips per backend pixel
+        float perUnitY;
+        double devicePixelsPerPixel;
         double dotsPerInchX;
         double dotsPerInchY;
     };
@@ -100,16 +109,5 @@ private:
     std::array<bool, window::layout.size()> m_clickBound{};
     std::optional<int> m_exitStatus;
 };
-
-// The entry point every backend shares: the one window is the start-up
-// object. The runtime makes it, binds its handlers, raises its load event and
-// runs until it ends.
-template <class Form, class Backend> int execute(Backend &runtime, bool print = false)
-{
-    std::optional<Form> form;
-    if (!runtime.dispatch([&] { form.emplace(runtime); }))
-        return *runtime.exitStatus();
-    return print ? runtime.print() : runtime.run();
-}
 
 } // namespace rt

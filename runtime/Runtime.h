@@ -18,9 +18,12 @@ class Runtime {
 public:
     virtual ~Runtime() = default;
 
-    // The primary screen, looked up afresh on every read.
+    // Twips per device pixel of the screen the board measures: taken once
+    // when the window is built and fixed for the run, so that every length
+    // the program converts goes through the same factors.
     virtual float twipsPerPixelX() = 0;
     virtual float twipsPerPixelY() = 0;
+    // The size of that screen, asked afresh on every read.
     virtual Twips screenWidth() = 0;
     virtual Twips screenHeight() = 0;
 

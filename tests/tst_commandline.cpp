@@ -77,7 +77,7 @@ void CommandLineTest::parse()
     for (const QString &argument : arguments)
         storage.push_back(argument.toStdString());
     const std::vector<std::string_view> views(storage.begin(), storage.end());
-    const CommandLine result = rt::parseCommandLine(views, rt::qtOptions);
+    const CommandLine result = rt::parseCommandLine(views, rt::qt::qtOptions);
 
     QCOMPARE(result.action, action);
     if (action == Action::Misuse) {

@@ -17,7 +17,7 @@ namespace {
 
 // The real runtime with one operation of the program failing.
 struct Program {
-    rt::QtRuntime real;
+    rt::qt::QtRuntime real;
     FaultyRuntime faulty;
     Форма1 form{faulty};
     QStringList errors;
@@ -143,7 +143,7 @@ void FaultsTest::failureInAClickIsReportedAndEnds()
 
 int main(int argc, char *argv[])
 {
-    rt::QtApplication::configureEnvironment();
+    rt::qt::QtApplication::configureEnvironment();
     QApplication application(argc, argv);
     FaultsTest test;
     return QTest::qExec(&test, argc, argv);

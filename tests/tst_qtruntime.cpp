@@ -33,7 +33,7 @@ float perPixel()
 
 // The program as main() makes it, without the event loop.
 struct Program {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     Форма1 form{runtime};
 
     Program() { runtime.showError = [this](const QString &message) { errors << message; }; }
@@ -100,7 +100,7 @@ void QtRuntimeTest::childBoxIsPlacedInsideItsContainersBorder()
     auto corner = [&](std::string_view name) { return program.widget(name)->mapTo(form, QPoint(0, 0)); };
     const QPoint pic2InPic1 = corner("pic2") - corner("pic1");
     const QPoint pic4InPic3 = corner("pic4") - corner("pic3");
-    const int border = rt::PictureBox::borderWidth;
+    const int border = rt::qt::PictureBox::borderWidth;
     QCOMPARE(pic2InPic1, pic4InPic3 + QPoint(border, border));
     QCOMPARE(program.runtime.left(control("pic2")).value(), 3840.0f);
     QCOMPARE(program.runtime.top(control("pic2")).value(), 3120.0f);
@@ -181,7 +181,7 @@ void QtRuntimeTest::picturesAreDrawnFromTheClientCorner()
 {
     Program program;
     auto clientPixel = [&](std::string_view box, QPoint at) {
-        auto *pictureBox = qobject_cast<rt::PictureBox *>(program.widget(box));
+        auto *pictureBox = qobject_cast<rt::qt::PictureBox *>(program.widget(box));
         return pictureBox->client()->grab().toImage().pixelColor(at);
     };
     auto isBrown = [](QColor c) { return c.red() > 140 && c.green() > 70 && c.green() < 130 && c.blue() < 80; };
@@ -275,7 +275,7 @@ void QtRuntimeTest::exitEndsAtOnceWithStatusZero()
 
 void QtRuntimeTest::errorInAHandlerIsReportedAndEnds()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QStringList errors;
     runtime.showError = [&](const QString &message) { errors << message; };
     runtime.bind("Комманда4", rt::Event::Click, [] { throw rt::ArithmeticError("Division by zero"); });
@@ -288,7 +288,7 @@ void QtRuntimeTest::errorInAHandlerIsReportedAndEnds()
 
 void QtRuntimeTest::errorInTheLoadEndsBeforeShowing()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QStringList errors;
     runtime.showError = [&](const QString &message) { errors << message; };
     runtime.bind("Форма1", rt::Event::Load, [&] {
@@ -310,7 +310,7 @@ void QtRuntimeTest::errorInTheLoadEndsBeforeShowing()
 // The real report: a message box the user must acknowledge.
 void QtRuntimeTest::errorIsShownInAMessageBox()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QString shown;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -329,7 +329,7 @@ void QtRuntimeTest::errorIsShownInAMessageBox()
 
 void QtRuntimeTest::bindingChecksNamesAndEvents()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Команда1", rt::Event::Click, [] {}));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("m1", rt::Event::Click, [] {}));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.bind("Комманда1", rt::Event::Load, [] {}));
@@ -349,9 +349,9 @@ void QtRuntimeTest::bindingChecksNamesAndEvents()
 // asked directly: a box with none gets no pixmap, not some other picture.
 void QtRuntimeTest::boxWithoutPictureShowsNone()
 {
-    QVERIFY(rt::pictureResource(window::Picture::None).isEmpty());
-    QVERIFY(rt::pictureResource(window::Picture::A) != rt::pictureResource(window::Picture::B));
-    rt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
+    QVERIFY(rt::qt::pictureResource(window::Picture::None).isEmpty());
+    QVERIFY(rt::qt::pictureResource(window::Picture::A) != rt::qt::pictureResource(window::Picture::B));
+    rt::qt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
     const auto pictures = decoder.take();
     QCOMPARE(pictures.count(window::Picture::None), 0u);
     QCOMPARE(pictures.at(window::Picture::B).size(), QSize(40, 40));
@@ -359,7 +359,7 @@ void QtRuntimeTest::boxWithoutPictureShowsNone()
 
 int main(int argc, char *argv[])
 {
-    rt::QtApplication::configureEnvironment();
+    rt::qt::QtApplication::configureEnvironment();
     QApplication application(argc, argv);
     QtRuntimeTest test;
     return QTest::qExec(&test, argc, argv);

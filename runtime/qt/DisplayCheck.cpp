@@ -1,5 +1,7 @@
 #include "DisplayCheck.h"
 
+#include "x11/X11.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -8,21 +10,13 @@
 #include <QPluginLoader>
 #include <QStringList>
 
-#include <chrono>
 #include <cstring>
-#include <future>
-#include <memory>
-#include <thread>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace rt {
+namespace rt::qt {
 
 namespace {
 
@@ -105,31 +99,6 @@ std::optional<QByteArray> waylandProblem()
     return std::nullopt;
 }
 
-#if QT_CONFIG(xcb)
-std::optional<QByteArray> x11Problem()
-{
-    const QByteArray name = qgetenv("DISPLAY");
-    if (name.isEmpty())
-        return QByteArray("DISPLAY is not set (run it in a desktop session, or under xvfb-run)");
-    // A server that accepts and never answers, or a host that drops the
-    // packets, would block xcb_connect for minutes with nothing said. The
-    // thread left waiting goes with the process (a future of std::async
-    // would wait for it on return).
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> attempt = answer->get_future();
-    std::thread([name, answer] {
-        xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
-        const bool failed = xcb_connection_has_error(connection) != 0;
-        xcb_disconnect(connection);
-        answer->set_value(failed);
-    }).detach();
-    if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-        return "\"" + name + "\": no answer from the X server within 10 s";
-    if (attempt.get())
-        return "\"" + name + "\" (is the X server running, and may this user use it?)";
-    return std::nullopt;
-}
-#endif
 
 } // namespace
 
@@ -166,10 +135,9 @@ std::optional<QByteArray> DisplayCheck::problem() const
                 continue;
             }
         }
-#if QT_CONFIG(xcb)
-        else if (key(platform) == "xcb") {
+        else if (key(platform) == "xcb" && x11::built()) {
             // X11 keeps its own words when it is the only platform tried.
-            if (auto reason = x11Problem()) {
+            if (auto reason = x11::displayProblem()) {
                 reasons << (m_platforms.size() == 1 ? *reason
                                                    : "X11" + QByteArray(reason->startsWith('"') ? " " : ": ") + *reason);
                 continue;
@@ -177,7 +145,6 @@ std::optional<QByteArray> DisplayCheck::problem() const
             // The X11 plugin comes with Qt's GUI library itself.
             return std::nullopt;
         }
-#endif
         if (pluginInstalled(platform))
             return std::nullopt;
         // A compositor or server answers, but Qt has no plugin to speak to it.
@@ -194,4 +161,4 @@ std::optional<QByteArray> DisplayCheck::problem() const
     return "cannot open display: " + reasons.join("; ");
 }
 
-} // namespace rt
+} // namespace rt::qt

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace rt {
+namespace rt::qt {
 
 // Whether Qt will open a display, asked before Qt starts: when none opens,
 // Qt aborts with a core file after a paragraph about plugins and
@@ -29,4 +29,4 @@ private:
     std::vector<QByteArray> m_platforms;
 };
 
-} // namespace rt
+} // namespace rt::qt

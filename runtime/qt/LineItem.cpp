@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace rt {
+namespace rt::qt {
 
 LineItem::LineItem(QPoint from, QPoint to, QWidget *parent) : QWidget(parent)
 {
@@ -24,4 +24,4 @@ void LineItem::paintEvent(QPaintEvent *)
     painter.drawLine(m_from, m_to);
 }
 
-} // namespace rt
+} // namespace rt::qt

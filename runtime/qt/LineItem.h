@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace rt {
+namespace rt::qt {
 
 // A straight line on its container's surface. It is a widget of its own only
 // so that it takes its place in the stacking order among the labels; it is
@@ -21,4 +21,4 @@ private:
     QPoint m_to;
 };
 
-} // namespace rt
+} // namespace rt::qt

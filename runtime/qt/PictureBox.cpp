@@ -7,7 +7,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-namespace rt {
+namespace rt::qt {
 namespace {
 
 class PictureClient : public QWidget {
@@ -44,7 +44,7 @@ private:
 // Without this a QFrame reaches assistive technology as a window frame.
 QAccessibleInterface *accessiblePictureBox(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("rt::PictureBox") && object && object->isWidgetType())
+    if (className == QLatin1String(PictureBox::staticMetaObject.className()) && object && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
     return nullptr;
 }
@@ -92,4 +92,4 @@ void PictureBox::focusOutEvent(QFocusEvent *event)
     m_client->update();
 }
 
-} // namespace rt
+} // namespace rt::qt

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QPixmap>
 
-namespace rt {
+namespace rt::qt {
 
 // A sunken box that draws its picture unscaled from the top-left corner of its
 // client area, cut off where it does not fit. Children go into client(): they
@@ -29,4 +29,4 @@ private:
     QWidget *m_client;
 };
 
-} // namespace rt
+} // namespace rt::qt

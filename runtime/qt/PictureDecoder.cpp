@@ -4,7 +4,7 @@
 
 #include <QImageReader>
 
-namespace rt {
+namespace rt::qt {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::map<window::Picture, QPixmap> PictureDecoder::take()
     return pictures;
 }
 
-} // namespace rt
+} // namespace rt::qt

@@ -10,7 +10,7 @@
 #include <future>
 #include <map>
 
-namespace rt {
+namespace rt::qt {
 
 // The resource a picture comes from; empty for a box that shows none.
 QString pictureResource(window::Picture picture);
@@ -30,4 +30,4 @@ private:
     std::future<std::map<window::Picture, QImage>> m_decoding;
 };
 
-} // namespace rt
+} // namespace rt::qt

@@ -2,6 +2,7 @@
 
 #include "DisplayCheck.h"
 #include "Trace.h"
+#include "x11/X11.h"
 
 #include <QByteArray>
 
@@ -12,20 +13,11 @@
 #include <optional>
 #include <vector>
 
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
-
 #include <unistd.h>
 
-namespace rt {
+namespace rt::qt {
 
 namespace {
-
-#if QT_CONFIG(xcb)
-// Qt's connection while the application lives, for the message handler.
-std::atomic<xcb_connection_t *> xConnection{nullptr};
-#endif
 
 // Messages Qt writes while it connects and loads its platform plugin are held
 // back until it is done: if the display vanishes in those milliseconds, Qt
@@ -71,13 +63,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         // Qt's own words, up to the first line break.
         fail(message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit());
     }
-#if QT_CONFIG(xcb)
     // Once the server is gone every X call fails, and Qt may warn about one
     // of them (a shared-memory segment, say) before it notices the loss.
-    xcb_connection_t *connection = xConnection.load();
-    if (connection && xcb_connection_has_error(connection))
+    if (x11::connectionLost())
         fail("lost the display: the X server closed the connection");
-#endif
     // Qt exits on its own after this warning, running destructors that may
     // still want the display; end here, with the one line a user needs.
     if (message.startsWith(QLatin1String("The X11 connection broke")))
@@ -122,10 +111,7 @@ QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandL
     qInstallMessageHandler(messageHandler);
     const trace::Span span("qapplication");
     m_application = std::make_unique<QApplication>(argc, argv);
-#if QT_CONFIG(xcb)
-    if (const auto *x11 = m_application->nativeInterface<QNativeInterface::QX11Application>())
-        xConnection = x11->connection();
-#endif
+    x11::watchConnection();
     std::vector<QByteArray> lines;
     {
         const std::lock_guard lock(heldMutex);
@@ -138,10 +124,7 @@ QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandL
 
 QtApplication::~QtApplication()
 {
-#if QT_CONFIG(xcb)
-    // Qt disconnects while the application is destroyed.
-    xConnection = nullptr;
-#endif
+    x11::stopWatching();
 }
 
-} // namespace rt
+} // namespace rt::qt

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace rt {
+namespace rt::qt {
 
 // The options QApplication takes from the command line on Linux (its own,
 // QGuiApplication's and the xcb plugin's); the program passes them on as given.
@@ -32,4 +32,4 @@ inline constexpr std::array qtOptions = {
     ToolkitOption{"-sync", ToolkitOption::Form::Flag},
 };
 
-} // namespace rt
+} // namespace rt::qt

@@ -1,14 +1,11 @@
 #include "QtRuntime.h"
 
-#include "FrameExtents.h"
 #include "LineItem.h"
 #include "PictureBox.h"
 #include "PictureDecoder.h"
 #include "ReportCopy.h"
-#include "ScreenMetrics.h"
 #include "Trace.h"
-#include "WindowManagerName.h"
-#include "WindowPlacement.h"
+#include "WindowSystem.h"
 #include "runtime/Errors.h"
 
 #include <QAccessible>
@@ -23,7 +20,7 @@
 #include <map>
 #include <optional>
 
-namespace rt {
+namespace rt::qt {
 
 using window::Control;
 using window::Kind;
@@ -64,9 +61,9 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 })
 {
     const trace::Span span("build");
-    m_ratio = ScreenMetrics::pixelRatio();
-    const ScreenMetrics::DotsPerInch dpi = ScreenMetrics::dotsPerInch();
-    takeScale(dpi.x, dpi.y);
+    m_system = WindowSystem::ofThisProgram();
+    const WindowSystem::DotsPerInch dpi = m_system->dotsPerInch();
+    takeScale(dpi.x, dpi.y, m_system->devicePixelsPerPixel());
 
     // The part of each picture that can ever be seen: boxes never change size
     // and draw their picture unscaled from the client corner, cut off at the
@@ -76,7 +73,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
         if (spec.kind != Kind::PictureBox || spec.picture == window::Picture::None)
             continue;
         const QSize client = pixelRect(spec.rect).size() - QSize(2, 2) * PictureBox::borderWidth;
-        visible[spec.picture] = visible[spec.picture].expandedTo(client * m_ratio);
+        visible[spec.picture] = visible[spec.picture].expandedTo((QSizeF(client) * devicePixelsPerPixel()).toSize());
     }
     // The pictures decode on a second thread while the widgets are made (the
     // first button's text alone waits milliseconds for the accessibility bus).
@@ -113,7 +110,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
     // One picture pixel to one device pixel at any output scale.
     std::map<window::Picture, QPixmap> pictures = decoder.take();
     for (auto &[which, pixmap] : pictures)
-        pixmap.setDevicePixelRatio(m_ratio);
+        pixmap.setDevicePixelRatio(devicePixelsPerPixel());
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
         const auto picture = pictures.find(window::layout[i].picture);
         if (picture != pictures.end())
@@ -126,33 +123,10 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 
 QtRuntime::~QtRuntime() = default;
 
-// Qt places widgets in its own pixels, m_ratio device pixels each: the twips
-// are converted at the run's scale times that ratio, so that a length comes
-// out a whole number of Qt pixels and reads back as the same twips.
-int QtRuntime::qtPixelsX(Twips length) const
-{
-    return pixelsX(Twips(length.value() / float(m_ratio)));
-}
-
-int QtRuntime::qtPixelsY(Twips length) const
-{
-    return pixelsY(Twips(length.value() / float(m_ratio)));
-}
-
-Twips QtRuntime::qtTwipsX(int qtPixels) const
-{
-    return twipsX(qtPixels * m_ratio);
-}
-
-Twips QtRuntime::qtTwipsY(int qtPixels) const
-{
-    return twipsY(qtPixels * m_ratio);
-}
-
 QRect QtRuntime::pixelRect(const window::Rect &rect) const
 {
-    return QRect(qtPixelsX(Twips(float(rect.left))), qtPixelsY(Twips(float(rect.top))),
-                 qtPixelsX(Twips(float(rect.width))), qtPixelsY(Twips(float(rect.height))));
+    return QRect(pixelsX(Twips(float(rect.left))), pixelsY(Twips(float(rect.top))),
+                 pixelsX(Twips(float(rect.width))), pixelsY(Twips(float(rect.height))));
 }
 
 // Children of a picture box go into its client area, inside the border.
@@ -171,11 +145,11 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     m_form = std::make_unique<QWidget>();
     m_form->setObjectName(qText(spec.name));
     m_form->setWindowTitle(qText(spec.caption));
-    // The font's pixels are Qt's, m_ratio device pixels each.
-    m_form->setFont(defaultFont(dotsPerInchY() / m_ratio));
+    // The font's pixels are Qt's.
+    m_form->setFont(defaultFont(dotsPerInchY() / devicePixelsPerPixel()));
     m_form->resize(pixelRect(spec.rect).size());
-    // Ask for the frame now: the manager answers while the rest is built.
-    m_frame = std::make_unique<FrameExtents>(m_form.get());
+    // A system asked for the frame answers while the rest is built.
+    m_system->windowMade(m_form.get());
     new ReportCopy(m_form.get(), [this]() -> std::optional<QString> {
         const std::optional<std::string> text = reportText("\n");
         return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
@@ -212,19 +186,19 @@ QWidget *QtRuntime::makeLabel(const window::ControlSpec &spec)
 QWidget *QtRuntime::makeLine(const window::ControlSpec &spec)
 {
     const auto point = [this](window::Point p) {
-        return QPoint(qtPixelsX(Twips(float(p.x))), qtPixelsY(Twips(float(p.y))));
+        return QPoint(pixelsX(Twips(float(p.x))), pixelsY(Twips(float(p.y))));
     };
     return new LineItem(point(spec.line.from), point(spec.line.to), container(spec));
 }
 
 Twips QtRuntime::screenWidth()
 {
-    return twipsX(ScreenMetrics::sizeInPixels().width());
+    return toTwips(m_system->screenPixels().width(), twipsPerPixelX());
 }
 
 Twips QtRuntime::screenHeight()
 {
-    return twipsY(ScreenMetrics::sizeInPixels().height());
+    return toTwips(m_system->screenPixels().height(), twipsPerPixelY());
 }
 
 QWidget *QtRuntime::checkedWidget(Control control, Property property) const
@@ -236,54 +210,53 @@ QWidget *QtRuntime::checkedWidget(Control control, Property property) const
 Twips QtRuntime::left(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Left);
-    return qtTwipsX(widget == m_form.get() ? m_form->frameGeometry().x() : widget->x());
+    return twipsX(widget == m_form.get() ? m_form->frameGeometry().x() : widget->x());
 }
 
 Twips QtRuntime::top(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Top);
-    return qtTwipsY(widget == m_form.get() ? m_form->frameGeometry().y() : widget->y());
+    return twipsY(widget == m_form.get() ? m_form->frameGeometry().y() : widget->y());
 }
 
 Twips QtRuntime::width(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Width);
-    return widget == m_form.get() ? formWidth() : qtTwipsX(widget->width());
+    return widget == m_form.get() ? formWidth() : twipsX(widget->width());
 }
 
 Twips QtRuntime::height(Control control)
 {
     QWidget *widget = checkedWidget(control, Property::Height);
-    return widget == m_form.get() ? formHeight() : qtTwipsY(widget->height());
+    return widget == m_form.get() ? formHeight() : twipsY(widget->height());
 }
 
 Twips QtRuntime::formWidth()
 {
-    const QMargins frame = m_frame->margins();
-    return qtTwipsX(m_form->width() + frame.left() + frame.right());
+    const QMargins frame = m_system->frame(m_form.get());
+    return twipsX(m_form->width() + frame.left() + frame.right());
 }
 
 Twips QtRuntime::formHeight()
 {
-    const QMargins frame = m_frame->margins();
-    return qtTwipsY(m_form->height() + frame.top() + frame.bottom());
+    const QMargins frame = m_system->frame(m_form.get());
+    return twipsY(m_form->height() + frame.top() + frame.bottom());
 }
 
-// The client keeps at least one of Qt's pixels each way: that is the
-// smallest window the window system allows here (a Wayland buffer is a whole
-// multiple of its scale), and Qt unmaps a shown window sized to zero.
+// The client is asked for what is left of the outer size inside the frame;
+// the window system says what it keeps of that.
 void QtRuntime::setFormWidth(Twips width)
 {
-    const QMargins frame = m_frame->margins();
-    const int client = qtPixelsX(width) - frame.left() - frame.right();
-    m_form->resize(std::max(1, client), m_form->height());
+    const QMargins frame = m_system->frame(m_form.get());
+    const int client = pixelsX(width) - frame.left() - frame.right();
+    m_form->resize(m_system->keptClientSize(m_form.get(), QSize(client, m_form->height())));
 }
 
 void QtRuntime::setFormHeight(Twips height)
 {
-    const QMargins frame = m_frame->margins();
-    const int client = qtPixelsY(height) - frame.top() - frame.bottom();
-    m_form->resize(m_form->width(), std::max(1, client));
+    const QMargins frame = m_system->frame(m_form.get());
+    const int client = pixelsY(height) - frame.top() - frame.bottom();
+    m_form->resize(m_system->keptClientSize(m_form.get(), QSize(m_form->width(), client)));
 }
 
 void QtRuntime::setCaption(Control control, std::string_view text)
@@ -298,8 +271,8 @@ std::string QtRuntime::caption(Control label) const
 
 PlatformFacts QtRuntime::platformFacts()
 {
-    return {QGuiApplication::platformName().toStdString(), WindowManagerName::read(),
-            m_form->devicePixelRatioF(), "Qt " + std::string(qVersion())};
+    return {QGuiApplication::platformName().toStdString(), m_system->managerName(), m_form->devicePixelRatioF(),
+            "Qt " + std::string(qVersion())};
 }
 
 void QtRuntime::bindClick(Control button, std::function<void()> handler)
@@ -313,7 +286,7 @@ void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
-        WindowPlacement::openOnPrimaryMonitor(m_form.get());
+        m_system->place(m_form.get());
         m_form->show();
     }
     m_shown = true;
@@ -329,7 +302,7 @@ int QtRuntime::eventLoop()
 void QtRuntime::reportError(const std::string &message)
 {
     // A load that fails leaves no window behind its message, also where the
-    // window was shown early for its frame (WaylandDecoration) and would be
+    // window was shown early for its frame (WindowSystem::frame) and would be
     // drawn, half filled, by the message box's event loop.
     if (!m_shown)
         m_form->hide();
@@ -347,4 +320,4 @@ void QtRuntime::finish(int status)
         QCoreApplication::exit(status);
 }
 
-} // namespace rt
+} // namespace rt::qt

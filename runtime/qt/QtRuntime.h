@@ -9,15 +9,16 @@
 #include <functional>
 #include <memory>
 
-namespace rt {
+namespace rt::qt {
 
-class FrameExtents;
+class WindowSystem;
 
 // The forms runtime on Qt Widgets. It builds the window from the layout in
-// device pixels (Qt's own high-DPI scaling is switched off before the
-// application exists, see QtApplication; on a scaled Wayland output each of
-// Qt's pixels is a whole square of them); conversions to and from twips go
-// through the shared scale of the run.
+// Qt's pixels, which are device pixels (Qt's own high-DPI scaling is
+// switched off before the application exists, see QtApplication) or, on a
+// scaled Wayland output, squares of them; conversions to and from twips go
+// through the shared scale of the run. What differs between window systems
+// is asked of the one WindowSystem chosen when the runtime is built.
 class QtRuntime : public CommonRuntime {
 public:
     // Builds the window, hidden. Throws RuntimeError when it cannot (no
@@ -55,10 +56,6 @@ protected:
     PlatformFacts platformFacts() override;
 
 private:
-    int qtPixelsX(Twips length) const;
-    int qtPixelsY(Twips length) const;
-    Twips qtTwipsX(int qtPixels) const;
-    Twips qtTwipsY(int qtPixels) const;
     // A layout rectangle in Qt's pixels.
     QRect pixelRect(const window::Rect &rect) const;
     QWidget *container(const window::ControlSpec &spec) const;
@@ -72,10 +69,8 @@ private:
 
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
-    std::unique_ptr<FrameExtents> m_frame;
-    // Device pixels per Qt pixel, taken with the scale (ScreenMetrics).
-    int m_ratio = 1;
+    std::unique_ptr<WindowSystem> m_system;
     bool m_shown = false;
 };
 
-} // namespace rt
+} // namespace rt::qt

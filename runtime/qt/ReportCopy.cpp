@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-namespace rt {
+namespace rt::qt {
 
 ReportCopy::ReportCopy(QWidget *window, std::function<std::optional<QString>()> text) : QObject(window)
 {
@@ -23,4 +23,4 @@ ReportCopy::ReportCopy(QWidget *window, std::function<std::optional<QString>()> 
     window->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-} // namespace rt
+} // namespace rt::qt

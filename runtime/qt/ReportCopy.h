@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace rt {
+namespace rt::qt {
 
 // Ctrl+C anywhere in the window, and the entry "Копировать отчёт" of the
 // context menu on the window's surface, put the report on the clipboard as
@@ -20,4 +20,4 @@ public:
     ReportCopy(QWidget *window, std::function<std::optional<QString>()> text);
 };
 
-} // namespace rt
+} // namespace rt::qt

@@ -9,7 +9,7 @@
 // prints one line to stderr; its steady-clock time is CLOCK_MONOTONIC, the
 // clock the benchmark times the exec and the window's map with. Off, a step
 // costs one test of a flag that is read once.
-namespace rt::trace {
+namespace rt::qt::trace {
 
 inline bool enabled()
 {
@@ -63,4 +63,4 @@ private:
     long long m_cpuStart;
 };
 
-} // namespace rt::trace
+} // namespace rt::qt::trace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace rt {
+namespace rt::win32 {
 
 using window::Control;
 using window::Kind;
@@ -70,14 +70,6 @@ void showErrorBox(HWND owner, const std::wstring &message)
 constexpr Twips labelFontHeight{140.0f};
 
 } // namespace
-
-int reportStartFailure(const std::exception &error, bool showBox)
-{
-    CommonRuntime::writeErrorLine(error.what());
-    if (showBox)
-        showErrorBox(nullptr, win32::widen(error.what()));
-    return 1;
-}
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
     : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance),
@@ -284,4 +276,4 @@ void Win32Runtime::setCaption(Control control, std::string_view text)
     m_form->labelChanged(label);
 }
 
-} // namespace rt
+} // namespace rt::win32

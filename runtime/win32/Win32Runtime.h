@@ -4,23 +4,20 @@
 #include "FocusChain.h"
 #include "FormSurface.h"
 #include "FormWindow.h"
-#include "ParentConsole.h"
 #include "PictureSet.h"
 #include "PixelLayout.h"
 #include "ReportCopy.h"
 #include "SystemFacts.h"
-#include "runtime/CommandLine.h"
 #include "runtime/CommonRuntime.h"
 
 #include <windows.h>
 
 #include <array>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 
-namespace rt {
+namespace rt::win32 {
 
 // The forms runtime on the Win32 API: the operations the program's code
 // calls, in device pixels (the manifest makes the process DPI aware, so the
@@ -86,37 +83,4 @@ private:
     win32::ReportCopy m_copy;
 };
 
-// When the window itself cannot be built there is no runtime to report
-// through: the same error line, the message box unless printing, and status 1.
-int reportStartFailure(const std::exception &error, bool showBox);
-
-// The one window is the start-up object: the runtime builds it hidden, runs
-// its load event, then shows it or prints the report.
-template <class Form> int build(HINSTANCE instance, int showCommand, bool print)
-{
-    std::optional<Win32Runtime> runtime;
-    try {
-        runtime.emplace(instance, showCommand);
-    } catch (const std::exception &error) {
-        return reportStartFailure(error, !print);
-    }
-    if (print)
-        runtime->showError = nullptr; // the error line alone: nothing is ever shown
-    return execute<Form>(*runtime, print);
-}
-
-// The entry point: what the command line asks for.
-template <class Form> int start(HINSTANCE instance, int showCommand)
-{
-    const std::vector<std::string> arguments = win32::SystemFacts::arguments();
-    const CommandLine commandLine = parseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()), {});
-    if (commandLine.action == CommandLine::Action::Show)
-        return build<Form>(instance, showCommand, false);
-    // Whatever it prints goes to the console it was started from.
-    const win32::ParentConsole console;
-    if (commandLine.action != CommandLine::Action::Print)
-        return answer(commandLine, {});
-    return build<Form>(instance, showCommand, true);
-}
-
-} // namespace rt
+} // namespace rt::win32

@@ -9,6 +9,7 @@
 // The first line written is the state right after the window was shown.
 
 #include "reports/Form1.h"
+#include "runtime/Errors.h"
 #include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 
@@ -31,7 +32,7 @@
 
 namespace {
 
-QJsonObject state(rt::QtRuntime &runtime, const QStringList &errors)
+QJsonObject state(rt::qt::QtRuntime &runtime, const QStringList &errors)
 {
     QJsonObject texts, layout;
     for (const window::ControlSpec &spec : window::layout) {
@@ -81,8 +82,8 @@ void write(const QJsonObject &object)
 
 int main(int argc, char *argv[])
 {
-    rt::QtApplication application(argc, argv);
-    std::optional<rt::QtRuntime> runtime;
+    rt::qt::QtApplication application(argc, argv);
+    std::optional<rt::qt::QtRuntime> runtime;
     QStringList errors;
     try {
         runtime.emplace();

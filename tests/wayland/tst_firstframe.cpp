@@ -52,7 +52,7 @@ private slots:
 
 void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
 {
-    rt::QtRuntime runtime;
+    rt::qt::QtRuntime runtime;
     QStringList errors;
     runtime.showError = [&](const QString &message) { errors << message; };
     Форма1 form(runtime);
@@ -94,11 +94,11 @@ void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
 int main(int argc, char *argv[])
 {
     // Without qt6-wayland (or a display) there is nothing to test here.
-    if (const auto problem = rt::DisplayCheck(argc, argv).problem()) {
+    if (const auto problem = rt::qt::DisplayCheck(argc, argv).problem()) {
         std::fprintf(stderr, "SKIP: %s\n", problem->constData());
         return 77;
     }
-    rt::QtApplication::configureEnvironment();
+    rt::qt::QtApplication::configureEnvironment();
     QApplication application(argc, argv);
     FirstFrameTest test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,8 @@
 #include "runtime/win32/ControlIds.h"
 #include "runtime/win32/PictureSet.h"
 #include "runtime/win32/Pictures.h"
+#include "runtime/Startup.h"
+#include "runtime/win32/Win32Backend.h"
 #include "runtime/win32/Win32Runtime.h"
 
 #include <windows.h>
@@ -42,11 +44,11 @@ void expect(bool passed, const std::string &what, const std::string &detail = {}
 // box. finish() posts WM_QUIT to this thread; it is taken out again so the
 // next case starts with an empty queue.
 struct Fixture {
-    std::unique_ptr<rt::Win32Runtime> runtime;
+    std::unique_ptr<rt::win32::Win32Runtime> runtime;
     std::vector<std::wstring> reports;
 
     explicit Fixture(int showCommand = SW_SHOWNOACTIVATE)
-        : runtime(std::make_unique<rt::Win32Runtime>(GetModuleHandleW(nullptr), showCommand))
+        : runtime(std::make_unique<rt::win32::Win32Runtime>(GetModuleHandleW(nullptr), showCommand))
     {
         runtime->showError = [this](const std::wstring &message) { reports.push_back(message); };
     }
@@ -126,7 +128,7 @@ void dispatchOutcomes()
     };
     for (const Case &c : cases) {
         Fixture fixture;
-        rt::Win32Runtime &runtime = *fixture.runtime;
+        rt::win32::Win32Runtime &runtime = *fixture.runtime;
         const bool continued = runtime.dispatch([&] { c.handler(runtime); });
         const int status = runtime.exitStatus().value_or(-1);
         const std::wstring report = fixture.reports.empty() ? L"" : fixture.reports.front();
@@ -155,7 +157,7 @@ void loadEvent()
     };
     for (const Case &c : cases) {
         Fixture fixture(SW_SHOWNORMAL);
-        rt::Win32Runtime &runtime = *fixture.runtime;
+        rt::win32::Win32Runtime &runtime = *fixture.runtime;
         runtime.bind("Форма1", rt::Event::Load, [&] { c.load(runtime); });
         bool clicked = false;
         runtime.bind("Комманда1", rt::Event::Click, [&] { clicked = true; });
@@ -180,7 +182,7 @@ void endingTheLoop()
     }
     {
         Fixture fixture;
-        rt::Win32Runtime &runtime = *fixture.runtime;
+        rt::win32::Win32Runtime &runtime = *fixture.runtime;
         int clicks = 0;
         runtime.bind("Комманда2", rt::Event::Click, [&] {
             ++clicks;
@@ -200,7 +202,7 @@ void endingTheLoop()
 void measurements()
 {
     Fixture fixture;
-    rt::Win32Runtime &runtime = *fixture.runtime;
+    rt::win32::Win32Runtime &runtime = *fixture.runtime;
     HDC screen = GetDC(nullptr);
     const float perPixelX = float(1440.0 / GetDeviceCaps(screen, LOGPIXELSX));
     const float perPixelY = float(1440.0 / GetDeviceCaps(screen, LOGPIXELSY));
@@ -354,7 +356,7 @@ void creationFailures()
         {
             CreationVeto veto(c.victim);
             try {
-                rt::Win32Runtime runtime(GetModuleHandleW(nullptr), SW_HIDE);
+                rt::win32::Win32Runtime runtime(GetModuleHandleW(nullptr), SW_HIDE);
             } catch (const rt::RuntimeError &error) {
                 got = error.what();
             }
@@ -419,7 +421,8 @@ void startFailure()
     {
         CreationVeto veto(rt::win32::formClassName);
         MessageBoxReader reader;
-        status = rt::start<NoHandlers>(GetModuleHandleW(nullptr), SW_HIDE);
+        rt::win32::Win32Backend backend(GetModuleHandleW(nullptr), SW_HIDE);
+        status = rt::startProgram<NoHandlers>(backend);
     }
     const auto &texts = MessageBoxReader::texts();
     const bool reported = std::any_of(texts.begin(), texts.end(), [](const std::wstring &text) {

@@ -106,7 +106,7 @@ private:
     QSize m_screen;
     const expected::Startup *m_expected = nullptr;
     // The program is started once: every test looks at the same window.
-    std::unique_ptr<rt::QtRuntime> m_runtime;
+    std::unique_ptr<rt::qt::QtRuntime> m_runtime;
     std::unique_ptr<Форма1> m_form;
     QStringList m_errors;
     QMap<QString, QString> m_atShow;
@@ -132,7 +132,7 @@ void X11WindowTest::initTestCase()
     const QString wantedScreen = qEnvironmentVariable("COORDBOARD_TEST_SCREEN");
     QCOMPARE(QString("%1x%2").arg(m_screen.width()).arg(m_screen.height()), wantedScreen);
 
-    m_runtime = std::make_unique<rt::QtRuntime>();
+    m_runtime = std::make_unique<rt::qt::QtRuntime>();
     m_runtime->showError = [this](const QString &message) { m_errors << message; };
     m_form = std::make_unique<Форма1>(*m_runtime);
 
@@ -339,7 +339,7 @@ void X11WindowTest::pictureBoxesPaintTheirWholeClientArea()
 {
     QFETCH(QString, box);
     QWidget *form = widget("Форма1");
-    auto *pictureBox = qobject_cast<rt::PictureBox *>(widget(box.toStdString()));
+    auto *pictureBox = qobject_cast<rt::qt::PictureBox *>(widget(box.toStdString()));
     QVERIFY(pictureBox);
     QWidget *client = pictureBox->client();
     const QImage picture(window::find(box.toStdString())->spec().picture == window::Picture::A
@@ -407,7 +407,7 @@ void X11WindowTest::focusFollowsTheTabOrderWithRealFocus()
 
 int main(int argc, char *argv[])
 {
-    rt::QtApplication::configureEnvironment();
+    rt::qt::QtApplication::configureEnvironment();
     QApplication application(argc, argv);
     X11WindowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,29 +1,22 @@
 #include "FrameExtents.h"
 
-#include "Trace.h"
-#include "WaylandDecoration.h"
-#include "X11FrameProbe.h"
-#include "X11Screen.h"
+#include "FrameProbe.h"
 #include "Xcb.h"
+#include "runtime/qt/Trace.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
-#if QT_CONFIG(xcb)
 #include <algorithm>
 #include <thread>
-#endif
 
-namespace rt {
+namespace rt::qt::x11 {
 
 namespace {
 
 // openbox answers within a millisecond; a manager that claims the request but
 // never answers costs at most this once.
 constexpr std::chrono::milliseconds answerTimeout{250};
-
-#if QT_CONFIG(xcb)
 
 using xcb::Reply;
 
@@ -75,40 +68,34 @@ std::optional<QMargins> readFrameExtents(xcb_connection_t *connection, xcb_windo
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
-#endif
-
 } // namespace
 
-FrameExtents::FrameExtents(QWidget *window) : m_window(window)
+FrameExtents::FrameExtents(const X11Screen &screen, QWidget *window) : m_screen(screen), m_window(window)
 {
     const trace::Span span("frame-request");
-#if QT_CONFIG(xcb)
-    if (const auto screen = X11Screen::ofThisProgram()) {
-        const auto [check, supported, request, extents] = xcb::atoms(
-            screen->connection,
-            {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
-        m_extentsAtom = extents;
-        switch (frameManager(*screen, check, supported, request)) {
-        case Manager::None:
-            m_known = QMargins();
-            return;
-        case Manager::Silent:
-            m_measure = true; // when the window is complete, see margins()
-            return;
-        case Manager::Answers:
-            break;
-        }
-        xcb_window_t native;
-        {
-            // A bare window makes its X window in show(): this part is no
-            // cost of asking for the frame, so the trace keeps it apart.
-            const trace::Span step("native-window");
-            native = static_cast<xcb_window_t>(window->winId());
-        }
-        requestFrameExtents(*screen, native, request);
-        m_deadline = std::chrono::steady_clock::now() + answerTimeout;
+    const auto [check, supported, request, extents] = xcb::atoms(
+        screen.connection,
+        {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
+    m_extentsAtom = extents;
+    switch (frameManager(screen, check, supported, request)) {
+    case Manager::None:
+        m_known = QMargins();
+        return;
+    case Manager::Silent:
+        m_measure = true; // when the window is complete, see margins()
+        return;
+    case Manager::Answers:
+        break;
     }
-#endif
+    xcb_window_t native;
+    {
+        // A bare window makes its X window in show(): this part is no
+        // cost of asking for the frame, so the trace keeps it apart.
+        const trace::Span step("native-window");
+        native = static_cast<xcb_window_t>(window->winId());
+    }
+    requestFrameExtents(screen, native, request);
+    m_deadline = std::chrono::steady_clock::now() + answerTimeout;
 }
 
 QMargins FrameExtents::margins()
@@ -117,31 +104,22 @@ QMargins FrameExtents::margins()
     // shadow as frame; the measured one does not.
     if (m_measure) {
         if (!m_known)
-            m_known = X11FrameProbe::measure(m_window).value_or(QMargins());
+            m_known = FrameProbe::measure(m_screen.connection, m_window).value_or(QMargins());
         return *m_known;
     }
     if (m_window->isVisible() && m_window->windowHandle())
         return m_window->windowHandle()->frameMargins();
     if (m_known)
         return *m_known;
-    if (WaylandDecoration::applies())
-        return *(m_known = WaylandDecoration::margins(m_window));
-#if QT_CONFIG(xcb)
-    if (const auto screen = X11Screen::ofThisProgram()) {
-        xcb_connection_t *connection = screen->connection;
-        const auto window = static_cast<xcb_window_t>(m_window->winId());
-        const trace::Span span("frame-wait");
-        for (;;) {
-            if (auto answer = readFrameExtents(connection, window, m_extentsAtom))
-                return *(m_known = answer);
-            if (std::chrono::steady_clock::now() >= m_deadline)
-                return *(m_known = QMargins());
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+    const auto window = static_cast<xcb_window_t>(m_window->winId());
+    const trace::Span span("frame-wait");
+    for (;;) {
+        if (auto answer = readFrameExtents(m_screen.connection, window, m_extentsAtom))
+            return *(m_known = answer);
+        if (std::chrono::steady_clock::now() >= m_deadline)
+            return *(m_known = QMargins());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-#endif
-    // Other platforms know their frame before the window is shown, or have none.
-    return m_window->windowHandle() ? m_window->windowHandle()->frameMargins() : QMargins();
 }
 
-} // namespace rt
+} // namespace rt::qt::x11

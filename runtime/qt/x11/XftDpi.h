@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 // The DPI an X desktop sets for its programs' fonts, as the X screen the
 // program runs on publishes it: Xft/DPI from the settings daemon of that
@@ -18,4 +18,4 @@ public:
     static std::optional<double> of(const X11Screen &screen);
 };
 
-} // namespace rt
+} // namespace rt::qt::x11

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 using xcb::Reply;
 
@@ -47,4 +47,4 @@ std::optional<QRect> RandrMonitors::primary(const X11Screen &screen)
     return QRect(0, 0, root->width, root->height);
 }
 
-} // namespace rt
+} // namespace rt::qt::x11

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 // The X screen the program runs on, over Qt's own connection: DISPLAY=:1.1
 // means screen 1, with its own root window, its own monitors and possibly a
@@ -17,4 +17,4 @@ struct X11Screen {
     static std::optional<X11Screen> ofThisProgram();
 };
 
-} // namespace rt
+} // namespace rt::qt::x11

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 // The monitors of one X screen as RandR itself reports them, asked afresh on
 // every call. Qt keeps its own copy, which can be wrong: it calls two
@@ -22,4 +22,4 @@ public:
     static std::optional<QRect> primary(const X11Screen &screen);
 };
 
-} // namespace rt
+} // namespace rt::qt::x11

@@ -2,23 +2,25 @@
 
 #include <QMargins>
 
+#include <xcb/xcb.h>
+
 #include <optional>
 
 class QWidget;
 
-namespace rt {
+namespace rt::qt::x11 {
 
 // The frame an X11 window manager draws around the window, for managers that
 // frame windows but do not answer _NET_REQUEST_FRAME_EXTENTS nor set
 // _NET_FRAME_EXTENTS (weston's XWayland manager is one). Nothing tells the
 // frame's size before the window maps: it is measured on the frame the
 // manager really drew.
-class X11FrameProbe {
+class FrameProbe {
 public:
     // Maps the window (it must be fully built: it is shown), waits until the
     // manager has framed it and drawn the frame, and returns the frame in
     // pixels. Empty when that does not happen within a second.
-    static std::optional<QMargins> measure(QWidget *window);
+    static std::optional<QMargins> measure(xcb_connection_t *connection, QWidget *window);
 };
 
-} // namespace rt
+} // namespace rt::qt::x11

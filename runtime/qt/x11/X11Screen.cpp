@@ -2,17 +2,13 @@
 
 #include <QGuiApplication>
 
-#if QT_CONFIG(xcb)
 // Only for the screen number Xlib parsed from the display name; kept out of
 // every other file, since Xlib's macros (None, Bool, Status) clash with Qt's.
 #include <X11/Xlib.h>
 
 #include <cstdlib>
-#endif
 
-namespace rt {
-
-#if QT_CONFIG(xcb)
+namespace rt::qt::x11 {
 
 namespace {
 
@@ -48,13 +44,4 @@ std::optional<X11Screen> X11Screen::ofThisProgram()
     return X11Screen{connection, number, screens.data->root};
 }
 
-#else
-
-std::optional<X11Screen> X11Screen::ofThisProgram()
-{
-    return std::nullopt;
-}
-
-#endif
-
-} // namespace rt
+} // namespace rt::qt::x11

@@ -1,24 +1,14 @@
-#include "WindowManagerName.h"
+#include "ManagerName.h"
 
-#include "X11Screen.h"
-
-#include <QGuiApplication>
-
-#if QT_CONFIG(xcb)
 #include "Xcb.h"
-#endif
 
-namespace rt {
+namespace rt::qt::x11 {
 
-std::string WindowManagerName::read()
+// The manager of the X screen the program runs on: each screen may have its own.
+std::string ManagerName::read(const X11Screen &screen)
 {
-#if QT_CONFIG(xcb)
-    // The manager of the X screen the program runs on: each screen may have its own.
-    const std::optional<X11Screen> screen = X11Screen::ofThisProgram();
-    if (!screen)
-        return {};
-    xcb_connection_t *connection = screen->connection;
-    const xcb_window_t root = screen->root;
+    xcb_connection_t *connection = screen.connection;
+    const xcb_window_t root = screen.root;
     const auto [check, wmName, utf8] =
         xcb::atoms(connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING"});
     const auto named = xcb::managerCheckWindow(
@@ -31,9 +21,6 @@ std::string WindowManagerName::read()
     std::string text(static_cast<const char *>(xcb_get_property_value(name.get())),
                      std::size_t(xcb_get_property_value_length(name.get())));
     return text.substr(0, text.find('\0'));
-#else
-    return {};
-#endif
 }
 
-} // namespace rt
+} // namespace rt::qt::x11

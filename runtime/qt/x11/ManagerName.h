@@ -1,15 +1,17 @@
 #pragma once
 
+#include "X11Screen.h"
+
 #include <string>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 // The name the running window manager gives itself (_NET_WM_NAME on the
 // window _NET_SUPPORTING_WM_CHECK names on the program's X screen), for the
 // report's header. Empty when no EWMH manager runs or the platform is not X11.
-class WindowManagerName {
+class ManagerName {
 public:
-    static std::string read();
+    static std::string read(const X11Screen &screen);
 };
 
-} // namespace rt
+} // namespace rt::qt::x11

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::optional<double> XftDpi::of(const X11Screen &screen)
     return std::nullopt;
 }
 
-} // namespace rt
+} // namespace rt::qt::x11

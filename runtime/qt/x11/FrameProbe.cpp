@@ -1,11 +1,9 @@
-#include "X11FrameProbe.h"
+#include "FrameProbe.h"
 
-#include "Trace.h"
+#include "runtime/qt/Trace.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
-#if QT_CONFIG(xcb)
 #include "Xcb.h"
 
 #include <algorithm>
@@ -15,11 +13,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
-#endif
 
-namespace rt {
-
-#if QT_CONFIG(xcb)
+namespace rt::qt::x11 {
 
 namespace {
 
@@ -149,23 +144,14 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement
     return drawn;
 }
 
-xcb_connection_t *x11Connection()
-{
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 // The window maps here, before the load event fills the labels, and shows
 // its frame around a client that Qt has not painted yet: Qt paints it from
 // the event loop, after the load, so the first picture of the board already
 // holds every label the load wrote.
-std::optional<QMargins> X11FrameProbe::measure(QWidget *window)
+std::optional<QMargins> FrameProbe::measure(xcb_connection_t *connection, QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return std::nullopt;
     const trace::Span span("frame-probe");
     const auto client = static_cast<xcb_window_t>(window->winId());
     window->show();
@@ -181,13 +167,4 @@ std::optional<QMargins> X11FrameProbe::measure(QWidget *window)
     return std::nullopt;
 }
 
-#else
-
-std::optional<QMargins> X11FrameProbe::measure(QWidget *)
-{
-    return std::nullopt;
-}
-
-#endif
-
-} // namespace rt
+} // namespace rt::qt::x11

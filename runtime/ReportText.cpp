@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "ReportText.h"
 
 #include "Arithmetic.h"
 #include "CommandLine.h"

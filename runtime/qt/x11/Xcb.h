@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace rt::xcb {
+namespace rt::qt::x11::xcb {
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -64,4 +64,4 @@ inline std::optional<xcb_window_t> managerCheckWindow(xcb_connection_t *connecti
     return named;
 }
 
-} // namespace rt::xcb
+} // namespace rt::qt::x11::xcb

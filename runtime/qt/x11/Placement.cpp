@@ -1,7 +1,6 @@
-#include "WindowPlacement.h"
+#include "Placement.h"
 
 #include "RandrMonitors.h"
-#include "X11Screen.h"
 #include "Xcb.h"
 
 #include <QWidget>
@@ -9,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-namespace rt {
+namespace rt::qt::x11 {
 
 namespace {
 
@@ -28,12 +27,11 @@ bool managed(const X11Screen &screen)
 
 } // namespace
 
-void WindowPlacement::openOnPrimaryMonitor(QWidget *window)
+void Placement::openOnPrimaryMonitor(const X11Screen &screen, QWidget *window)
 {
-    const auto x11 = X11Screen::ofThisProgram();
-    if (!x11 || managed(*x11))
+    if (managed(screen))
         return;
-    const auto monitor = RandrMonitors::primary(*x11);
+    const auto monitor = RandrMonitors::primary(screen);
     if (!monitor)
         return;
     // Centred as Qt centres a new window; one too big for the monitor keeps
@@ -42,4 +40,4 @@ void WindowPlacement::openOnPrimaryMonitor(QWidget *window)
     window->move(monitor->topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2)));
 }
 
-} // namespace rt
+} // namespace rt::qt::x11

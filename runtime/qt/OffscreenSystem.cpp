@@ -1,0 +1,33 @@
+#include "OffscreenSystem.h"
+
+#include "QtScreen.h"
+
+namespace rt::qt {
+
+WindowSystem::DotsPerInch OffscreenSystem::dotsPerInch()
+{
+    return qtscreen::dotsPerInch();
+}
+
+double OffscreenSystem::devicePixelsPerPixel()
+{
+    return qtscreen::devicePixelsPerPixel();
+}
+
+QSize OffscreenSystem::screenPixels()
+{
+    return qtscreen::pixels();
+}
+
+std::string OffscreenSystem::managerName()
+{
+    return {};
+}
+
+// These platforms know their frame before the window is shown, or have none.
+QMargins OffscreenSystem::frame(QWidget *window)
+{
+    return qtscreen::frame(window);
+}
+
+} // namespace rt::qt

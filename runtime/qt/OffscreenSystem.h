@@ -1,0 +1,19 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+namespace rt::qt {
+
+// Qt's offscreen platform (the in-process tests) and any other platform that
+// is neither X11 nor Wayland: Qt's screen and frame are all there is to ask,
+// and nobody manages the window.
+class OffscreenSystem : public WindowSystem {
+public:
+    DotsPerInch dotsPerInch() override;
+    double devicePixelsPerPixel() override;
+    QSize screenPixels() override;
+    std::string managerName() override;
+    QMargins frame(QWidget *window) override;
+};
+
+} // namespace rt::qt

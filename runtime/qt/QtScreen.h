@@ -1,0 +1,28 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+#include <QSize>
+
+class QScreen;
+
+namespace rt::qt {
+
+// The screen as Qt itself reports it, for the systems where Qt's figures are
+// the system's own (Wayland, the offscreen platform). Qt's high-DPI scaling
+// is off (QtApplication): its logical DPI is the DPI of its pixels, and an
+// output scale packs that many device pixels into each.
+namespace qtscreen {
+
+// Qt's primary screen; RuntimeError when there is none.
+QScreen *primary();
+// Device pixels per Qt pixel: Qt 6.4 knows whole output scales only.
+double devicePixelsPerPixel();
+WindowSystem::DotsPerInch dotsPerInch();
+QSize pixels();
+// Qt's own frame of the window: what its platform knows of it.
+QMargins frame(QWidget *window);
+
+} // namespace qtscreen
+
+} // namespace rt::qt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMargins>
+#include <QSize>
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace rt::qt {
+
+// What differs between the window systems Qt runs on: where the scale comes
+// from, the screen in device pixels, who manages the window, where it opens,
+// and its frame. One implementation per system (x11/, wayland/, and Qt's
+// offscreen platform), chosen once when the runtime starts; the rest of the
+// backend never asks which system runs.
+class WindowSystem {
+public:
+    struct DotsPerInch {
+        double x;
+        double y;
+    };
+
+    virtual ~WindowSystem() = default;
+
+    // The system Qt runs on. RuntimeError when there is no screen to measure.
+    static std::unique_ptr<WindowSystem> ofThisProgram();
+
+    // Device pixels per inch of the screen the board measures, taken once.
+    virtual DotsPerInch dotsPerInch() = 0;
+    // Device pixels per pixel of Qt's: 1 where Qt works in device pixels.
+    virtual double devicePixelsPerPixel() = 0;
+    // The screen the board measures, in device pixels, asked afresh.
+    virtual QSize screenPixels() = 0;
+    // The name the window manager or compositor gives itself; empty when
+    // none can be asked.
+    virtual std::string managerName() = 0;
+
+    // The window exists and is hidden: a system that has to be asked for the
+    // frame is asked now, so that it answers while the rest is built.
+    virtual void windowMade(QWidget *window);
+    // Before the window is first shown.
+    virtual void place(QWidget *window);
+    // The frame around the window's client area, in Qt's pixels: what the
+    // outer size adds to the client. The window must be fully built: a
+    // system may have to show it to learn the frame.
+    virtual QMargins frame(QWidget *window) = 0;
+    // The client size the system keeps for the window when asked for this
+    // one, in Qt's pixels.
+    virtual QSize keptClientSize(QWidget *window, QSize requested);
+};
+
+} // namespace rt::qt

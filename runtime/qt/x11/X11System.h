@@ -1,0 +1,30 @@
+#pragma once
+
+#include "FrameExtents.h"
+#include "X11Screen.h"
+#include "runtime/qt/WindowSystem.h"
+
+#include <optional>
+
+namespace rt::qt::x11 {
+
+// Qt on an X server: the program's own X screen, its RandR monitors, its
+// desktop's DPI, its window manager and the frame that manager draws.
+class X11System : public WindowSystem {
+public:
+    explicit X11System(const X11Screen &screen) : m_screen(screen) {}
+
+    DotsPerInch dotsPerInch() override;
+    double devicePixelsPerPixel() override;
+    QSize screenPixels() override;
+    std::string managerName() override;
+    void windowMade(QWidget *window) override;
+    void place(QWidget *window) override;
+    QMargins frame(QWidget *window) override;
+
+private:
+    X11Screen m_screen;
+    std::optional<FrameExtents> m_frame;
+};
+
+} // namespace rt::qt::x11
