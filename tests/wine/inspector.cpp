@@ -780,6 +780,9 @@ int monitor()
     line("expect m30\ttwipsperpixelx= " + rt::numberText(float(1440.0 / dpiX)));
     line("expect m31\ttwipsperpixely= " + rt::numberText(float(1440.0 / dpiY)));
     line("expect m40\tвысота " + std::to_string(height) + " x ширина" + std::to_string(width));
+    const window::Rect formRect = window::form.spec().rect;
+    line("client " + std::to_string(toPixels(formRect.width, float(1440.0 / dpiX))) + "x"
+         + std::to_string(toPixels(formRect.height, float(1440.0 / dpiY))));
     return 0;
 }
 
