@@ -1,8 +1,8 @@
 #include "FaultyRuntime.h"
 #include "reports/Form1.h"
 #include "tests/expected/Reports.h"
-#include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/RuntimeTestMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,46 +39,62 @@ struct Program {
     void click(const char *button) { qobject_cast<QPushButton *>(widget(button))->click(); }
 };
 
-int operationsOfLoad()
-{
-    Program program(0);
-    program.real.start();
-    return int(program.faulty.operations.size());
-}
-
-// The operations a button's handler asks for, counted by clicking it once with
-// nothing failing: an operation added to a handler is tested without a
-// change here.
-std::vector<std::string> operationsOfClick(const char *button)
-{
-    Program program(0);
-    program.real.start();
-    const std::size_t load = program.faulty.operations.size();
-    program.click(button);
-    return {program.faulty.operations.begin() + std::ptrdiff_t(load), program.faulty.operations.end()};
-}
-
 } // namespace
 
+// Every row builds one runtime of its own: a failure ends the runtime for
+// good (it runs nothing more, its handlers are bound once, and its load has
+// already resized the window), and each row is about a start from nothing.
+// What a run with nothing failing asks and shows is recorded once for all
+// rows.
 class FaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void failureDuringLoadEndsBeforeShowing_data();
     void failureDuringLoadEndsBeforeShowing();
     void failureInAClickIsReportedAndEnds_data();
     void failureInAClickIsReportedAndEnds();
+
+private:
+    std::vector<std::string> m_load;                         // the load's operations
+    std::map<QString, QString> m_reports;                    // the labels after it
+    std::map<std::string, std::vector<std::string>> m_click; // each button's operations
 };
+
+// The operations are counted, not listed here: an operation added to the load
+// or to a handler is tested without a change in this file. A button that
+// ends the program ends that run, so the buttons after it are counted on a
+// fresh one.
+void FaultsTest::initTestCase()
+{
+    std::optional<Program> run;
+    auto startRun = [&] {
+        run.emplace(0);
+        return run->real.start();
+    };
+    QVERIFY(startRun());
+    m_load = run->faulty.operations;
+    m_reports = run->captions();
+    QVERIFY(m_load.size() > 40);
+    for (const Форма1::Binding &binding : Форма1::bindings) {
+        if (binding.event != rt::Event::Click)
+            continue;
+        if (run->real.exitStatus())
+            QVERIFY(startRun());
+        const std::string button(binding.source);
+        const std::size_t before = run->faulty.operations.size();
+        run->click(button.c_str());
+        m_click[button] = {run->faulty.operations.begin() + std::ptrdiff_t(before), run->faulty.operations.end()};
+        QVERIFY2(!m_click[button].empty(), button.c_str());
+    }
+}
 
 void FaultsTest::failureDuringLoadEndsBeforeShowing_data()
 {
     QTest::addColumn<int>("failAt");
-    const int count = operationsOfLoad();
-    QVERIFY(count > 40);
-    Program names(0);
-    names.real.start();
-    for (int i = 1; i <= count; ++i)
-        QTest::addRow("%d %s", i, names.faulty.operations[i - 1].c_str()) << i;
+    for (std::size_t i = 1; i <= m_load.size(); ++i)
+        QTest::addRow("%zu %s", i, m_load[i - 1].c_str()) << int(i);
 }
 
 // Whatever fails, the error is reported once, the status is 1, the window is
@@ -86,10 +102,6 @@ void FaultsTest::failureDuringLoadEndsBeforeShowing_data()
 void FaultsTest::failureDuringLoadEndsBeforeShowing()
 {
     QFETCH(int, failAt);
-
-    Program complete(0);
-    QVERIFY(complete.real.start());
-    const auto reports = complete.captions();
 
     Program program(failAt);
     const auto placeholders = program.captions();
@@ -101,9 +113,8 @@ void FaultsTest::failureDuringLoadEndsBeforeShowing()
 
     int written = 0;
     for (const auto &[label, text] : program.captions()) {
-        QVERIFY2(text == reports.at(label) || text == placeholders.at(label),
-                 qPrintable(label + ": " + text));
-        written += text == reports.at(label) && text != placeholders.at(label);
+        QVERIFY2(text == m_reports.at(label) || text == placeholders.at(label), qPrintable(label + ": " + text));
+        written += text == m_reports.at(label) && text != placeholders.at(label);
     }
     const int writesBefore = int(std::count_if(program.faulty.operations.begin(), program.faulty.operations.end() - 1,
                                                [](const std::string &op) { return op.ends_with(".Caption="); }));
@@ -114,16 +125,10 @@ void FaultsTest::failureInAClickIsReportedAndEnds_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("failAt"); // counted from the first operation after the load
-    for (const Форма1::Binding &binding : Форма1::bindings) {
-        if (binding.event != rt::Event::Click)
-            continue;
-        const QByteArray button = QByteArray(binding.source.data(), qsizetype(binding.source.size()));
-        const std::vector<std::string> operations = operationsOfClick(button.constData());
-        QVERIFY2(!operations.empty(), button);
+    for (const auto &[button, operations] : m_click)
         for (std::size_t i = 1; i <= operations.size(); ++i)
-            QTest::addRow("%s %zu %s", button.constData(), i, operations[i - 1].c_str())
-                << QString::fromUtf8(button) << int(i);
-    }
+            QTest::addRow("%s %zu %s", button.c_str(), i, operations[i - 1].c_str())
+                << QString::fromStdString(button) << int(i);
 }
 
 void FaultsTest::failureInAClickIsReportedAndEnds()
@@ -131,7 +136,7 @@ void FaultsTest::failureInAClickIsReportedAndEnds()
     QFETCH(QString, button);
     QFETCH(int, failAt);
 
-    const int load = operationsOfLoad();
+    const int load = int(m_load.size());
     Program program(load + failAt);
     QVERIFY(program.real.start());
     program.click(button.toUtf8().constData());
@@ -143,10 +148,7 @@ void FaultsTest::failureInAClickIsReportedAndEnds()
 
 int main(int argc, char *argv[])
 {
-    rt::qt::QtApplication::configureEnvironment();
-    QApplication application(argc, argv);
-    FaultsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runRuntimeTest<FaultsTest>(argc, argv);
 }
 
 #include "tst_faults.moc"

@@ -2,8 +2,8 @@
 #include "runtime/Errors.h"
 #include "runtime/qt/PictureBox.h"
 #include "runtime/qt/PictureDecoder.h"
-#include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
 #include "tests/TabOrder.h"
 #include "tests/expected/Reports.h"
@@ -11,12 +11,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +50,58 @@ bool shownAndActive(QWidget *window)
 {
     window->activateWindow();
     return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+}
+
+// How far from where the layout puts a box its drawn edge may be found.
+constexpr int searchPixels = 6;
+
+// A box's outer top-left corner as drawn: where the window's background ends,
+// scanning in along the box's middle row and middle column.
+std::optional<QPoint> drawnOuterCorner(const QImage &shot, const window::Rect &twips, float perPixel)
+{
+    const QRect near(qRound(twips.left / perPixel), qRound(twips.top / perPixel), qRound(twips.width / perPixel),
+                     qRound(twips.height / perPixel));
+    auto edge = [&](QPoint from, QPoint step) -> std::optional<int> {
+        const QRgb background = shot.pixel(from);
+        for (int i = 0; i <= 2 * searchPixels; ++i) {
+            const QPoint at = from + step * i;
+            if (shot.pixel(at) != background)
+                return step.x() ? at.x() : at.y();
+        }
+        return std::nullopt;
+    };
+    const auto left = edge(QPoint(near.left() - searchPixels, near.center().y()), QPoint(1, 0));
+    const auto top = edge(QPoint(near.center().x(), near.top() - searchPixels), QPoint(0, 1));
+    if (!left || !top)
+        return std::nullopt;
+    return QPoint(*left, *top);
+}
+
+// How far in from a box's outer corner its picture's own pixels begin, across
+// and down: the picture is decoded here from the program's resource, and its
+// corner looked for in the rendered window.
+std::optional<QPoint> drawnBorder(const QImage &shot, QPoint outer, window::Picture picture)
+{
+    const QImage image = QImage(rt::qt::pictureResource(picture)).convertToFormat(QImage::Format_RGB32);
+    const int patch = 48;
+    if (image.width() < patch || image.height() < patch)
+        return std::nullopt;
+    auto close = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
+    };
+    auto pictureAt = [&](QPoint offset) {
+        for (int y = 0; y < patch; ++y)
+            for (int x = 0; x < patch; ++x)
+                if (!close(shot.pixel(outer + offset + QPoint(x, y)), image.pixel(x, y)))
+                    return false;
+        return true;
+    };
+    // Nearest first: a plain stretch of the picture would match again further in.
+    for (int sum = 0; sum <= 2 * searchPixels; ++sum)
+        for (int x = std::max(0, sum - searchPixels); x <= std::min(sum, searchPixels); ++x)
+            if (pictureAt(QPoint(x, sum - x)))
+                return QPoint(x, sum - x);
+    return std::nullopt;
 }
 
 } // namespace
@@ -93,17 +147,32 @@ void QtRuntimeTest::everyControlStandsAtItsTwips()
     }
 }
 
+// pic2 stands in pic1 where pic4 stands in pic3, but counted from inside
+// pic1's border. The border is read from the window's rendered pixels, not
+// from the box: a box drawn without one, or children placed from its outer
+// corner, fails here.
 void QtRuntimeTest::childBoxIsPlacedInsideItsContainersBorder()
 {
     Program program;
     QWidget *form = program.widget("Форма1");
+    const QImage shot = form->grab().toImage();
+    auto outerCorner = [&](std::string_view box) {
+        return drawnOuterCorner(shot, window::find(box)->spec().rect, perPixel());
+    };
+    const std::optional<QPoint> pic1 = outerCorner("pic1");
+    const std::optional<QPoint> pic3 = outerCorner("pic3");
+    QVERIFY(pic1 && pic3);
+    const std::optional<QPoint> border = drawnBorder(shot, *pic1, window::control("pic1").spec().picture);
+    QVERIFY2(border, "pic1's picture is nowhere near its corner");
+    QVERIFY2(border->x() > 0 && border->y() > 0,
+             qPrintable(QString("pic1's picture starts %1, %2 pixels in from its corner: no border is drawn")
+                            .arg(border->x()).arg(border->y())));
+
     auto corner = [&](std::string_view name) { return program.widget(name)->mapTo(form, QPoint(0, 0)); };
-    const QPoint pic2InPic1 = corner("pic2") - corner("pic1");
-    const QPoint pic4InPic3 = corner("pic4") - corner("pic3");
-    const int border = rt::qt::PictureBox::borderWidth;
-    QCOMPARE(pic2InPic1, pic4InPic3 + QPoint(border, border));
-    QCOMPARE(program.runtime.left(control("pic2")).value(), 3840.0f);
-    QCOMPARE(program.runtime.top(control("pic2")).value(), 3120.0f);
+    QCOMPARE(corner("pic2") - *pic1, corner("pic4") - *pic3 + *border);
+    const window::Rect pic2 = window::control("pic2").spec().rect;
+    QCOMPARE(program.runtime.left(control("pic2")).value(), float(pic2.left));
+    QCOMPARE(program.runtime.top(control("pic2")).value(), float(pic2.top));
 }
 
 void QtRuntimeTest::startFillsEveryLabelBeforeShowing()
@@ -359,10 +428,7 @@ void QtRuntimeTest::boxWithoutPictureShowsNone()
 
 int main(int argc, char *argv[])
 {
-    rt::qt::QtApplication::configureEnvironment();
-    QApplication application(argc, argv);
-    QtRuntimeTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runRuntimeTest<QtRuntimeTest>(argc, argv);
 }
 
 #include "tst_qtruntime.moc"

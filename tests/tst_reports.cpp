@@ -23,6 +23,12 @@ QString caption(const FakeRuntime &runtime, const char *label)
     return found == runtime.captions.end() ? QString("<unwritten>") : QString::fromStdString(found->second);
 }
 
+// A number as the runtimes write it.
+QString shown(float value)
+{
+    return QString::fromStdString(rt::numberText(value));
+}
+
 const QStringList loadOrder = [] {
     QStringList order;
     for (std::string_view name : expected::reportLabels)
@@ -52,6 +58,7 @@ class ReportsTest : public QObject {
 private slots:
     void loadFillsEveryReportLabel_data();
     void loadFillsEveryReportLabel();
+    void loadWritesInOrderAndRestoresTheWindow_data();
     void loadWritesInOrderAndRestoresTheWindow();
     void copiedReportListsLabelsInTheLoadOrder();
     void eachLabelIsWrittenAsSoonAsItsValueIsRead();
@@ -60,69 +67,87 @@ private slots:
     void exitEndsWithoutWritingAnything();
     void zeroFactorIsAnArithmeticError_data();
     void zeroFactorIsAnArithmeticError();
-    void quotientErrorInTheLoadAbandonsIt_data();
-    void quotientErrorInTheLoadAbandonsIt();
+    void impossibleScreenAbandonsTheLoad_data();
+    void impossibleScreenAbandonsTheLoad();
     void anyFailingOperationAbandonsTheLoad();
     void failureInsideAProbeLeavesTheClampedSize();
 };
 
+// Each row is a screen the fake reports; what the labels must then say comes
+// from that screen and the fake's window, through the runtime's own number
+// texts (tested on their own). Rows with a different factor across and down
+// catch a handler that reads one axis's factor in place of the other's.
 void ReportsTest::loadFillsEveryReportLabel_data()
 {
-    QTest::addColumn<float>("perPixel");
+    QTest::addColumn<float>("perPixelX");
+    QTest::addColumn<float>("perPixelY");
     QTest::addColumn<int>("screenWidth");
     QTest::addColumn<int>("screenHeight");
-    QTest::addColumn<QStringList>("expected"); // m30 m31 m10 m11 m40
 
-    QTest::newRow("96 dpi, 800x600") << 15.0f << 800 << 600
-        << QStringList{"twipsperpixelx= 15", "twipsperpixely= 15", "Высота заголовка: 390", "ширина рамки?: 45",
-                       "высота 600 x ширина800"};
-    QTest::newRow("120 dpi") << 12.0f << 1920 << 1080
-        << QStringList{"twipsperpixelx= 12", "twipsperpixely= 12", "Высота заголовка: 312", "ширина рамки?: 36",
-                       "высота 1080 x ширина1920"};
-    QTest::newRow("108 dpi, fractional factor") << float(1440.0 / 108) << 1280 << 1024
-        << QStringList{"twipsperpixelx= 13.333333", "twipsperpixely= 13.333333", "Высота заголовка: 346.66666",
-                       "ширина рамки?: 40", "высота 1024 x ширина1280"};
-    QTest::newRow("portrait screen: height first") << 15.0f << 1080 << 1920
-        << QStringList{"twipsperpixelx= 15", "twipsperpixely= 15", "Высота заголовка: 390", "ширина рамки?: 45",
-                       "высота 1920 x ширина1080"};
+    QTest::newRow("96 dpi, 800x600") << 15.0f << 15.0f << 800 << 600;
+    QTest::newRow("120 dpi") << 12.0f << 12.0f << 1920 << 1080;
+    QTest::newRow("108 dpi, fractional factor") << float(1440.0 / 108) << float(1440.0 / 108) << 1280 << 1024;
+    QTest::newRow("portrait screen: height first") << 15.0f << 15.0f << 1080 << 1920;
+    QTest::newRow("96 dpi across, 120 dpi down") << 15.0f << 12.0f << 1920 << 1080;
+    QTest::newRow("120 dpi across, 96 dpi down") << 12.0f << 15.0f << 1920 << 1080;
 }
 
 void ReportsTest::loadFillsEveryReportLabel()
 {
-    QFETCH(float, perPixel);
+    QFETCH(float, perPixelX);
+    QFETCH(float, perPixelY);
     QFETCH(int, screenWidth);
     QFETCH(int, screenHeight);
-    QFETCH(QStringList, expected);
 
     FakeRuntime runtime;
-    runtime.screen = {perPixel, perPixel, screenWidth, screenHeight};
+    runtime.screen = {perPixelX, perPixelY, screenWidth, screenHeight};
+    // The smallest window the fake keeps, in twips through each axis's factor.
+    const float smallestHeight = float(runtime.minimumHeightPixels) * perPixelY;
+    const float smallestWidth = float(runtime.minimumWidthPixels) * perPixelX;
     Форма1 form(runtime);
     runtime.load();
 
-    QCOMPARE(caption(runtime, "m30"), expected[0]);
-    QCOMPARE(caption(runtime, "m31"), expected[1]);
-    QCOMPARE(caption(runtime, "m10"), expected[2]);
-    QCOMPARE(caption(runtime, "m11"), expected[3]);
-    QCOMPARE(caption(runtime, "m40"), expected[4]);
+    QCOMPARE(caption(runtime, "m30"), "twipsperpixelx= " + shown(perPixelX));
+    QCOMPARE(caption(runtime, "m31"), "twipsperpixely= " + shown(perPixelY));
+    QCOMPARE(caption(runtime, "m10"), "Высота заголовка: " + shown(smallestHeight));
+    QCOMPARE(caption(runtime, "m11"), "ширина рамки?: " + shown(smallestWidth));
+    QCOMPARE(caption(runtime, "m40"), QString("высота %1 x ширина%2").arg(screenHeight).arg(screenWidth));
     for (const expected::PositionReport &report : expected::positionReports)
         QCOMPARE(caption(runtime, report.label.data()), positionText(report.label));
 }
 
+void ReportsTest::loadWritesInOrderAndRestoresTheWindow_data()
+{
+    QTest::addColumn<float>("perPixelX");
+    QTest::addColumn<float>("perPixelY");
+    QTest::newRow("96 dpi") << 15.0f << 15.0f;
+    QTest::newRow("96 dpi across, 120 dpi down") << 15.0f << 12.0f;
+}
+
 void ReportsTest::loadWritesInOrderAndRestoresTheWindow()
 {
+    QFETCH(float, perPixelX);
+    QFETCH(float, perPixelY);
+
     FakeRuntime runtime;
+    runtime.screen.perPixelX = perPixelX;
+    runtime.screen.perPixelY = perPixelY;
+    const int widthPixels = runtime.formWidthPixels;
+    const int heightPixels = runtime.formHeightPixels;
     Форма1 form(runtime);
     runtime.load();
 
     QCOMPARE(qList(runtime.writes()), loadOrder);
     QVERIFY(!runtime.ended);
-    QCOMPARE(runtime.formWidthPixels, 1028);
-    QCOMPARE(runtime.formHeightPixels, 695);
-    // Exactly 1 twip is asked for, and the saved size goes back.
+    QCOMPARE(runtime.formWidthPixels, widthPixels);
+    QCOMPARE(runtime.formHeightPixels, heightPixels);
+    // Exactly 1 twip is asked for, and the saved size, each through its own
+    // axis's factor, goes back.
     const QStringList journal = qList(runtime.journal);
     QCOMPARE(journal.filter("Form.").join(' '),
-             QString("Form.Height Form.Height=1 Form.Height Form.Height=10425 "
-                     "Form.Width Form.Width=1 Form.Width Form.Width=15420"));
+             QString("Form.Height Form.Height=1 Form.Height Form.Height=%1 "
+                     "Form.Width Form.Width=1 Form.Width Form.Width=%2")
+                 .arg(shown(float(heightPixels) * perPixelY), shown(float(widthPixels) * perPixelX)));
 }
 
 // The copied and printed report lists the labels in the order the load
@@ -206,42 +231,56 @@ void ReportsTest::zeroFactorIsAnArithmeticError()
     QVERIFY_THROWS_EXCEPTION(rt::ArithmeticError, runtime.click("Комманда4"));
     QCOMPARE(caption(runtime, "m40"), QString("before"));
     QVERIFY(runtime.writes().empty());
-
-    // In the load a factor of 0 already fails the probes before Комманда4:
-    // a size through it has no pixel count. The load is abandoned there.
-    FakeRuntime loading;
-    loading.screen.perPixelX = perPixelX;
-    loading.screen.perPixelY = perPixelY;
-    Форма1 loadingForm(loading);
-    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, loading.load());
-    QCOMPARE(caption(loading, "m40"), QString("<unwritten>"));
-    const QStringList written = qList(loading.writes());
-    QCOMPARE(written, loadOrder.mid(0, written.size()));
-    QVERIFY(written.size() < loadOrder.size() - 1);
 }
 
-// Комманда4's quotient failing within the load (a screen too large for a
-// 32-bit count of pixels) goes back through the load, abandoning it after
-// every other label is written.
-void ReportsTest::quotientErrorInTheLoadAbandonsIt_data()
+// A screen the load cannot finish on: the error goes back through the load
+// (no handler catches) and abandons it at the first label whose value it
+// cannot have, every label before written. A factor of 0 already fails the
+// probe of its axis (a size through it has no pixel count); Комманда4's
+// quotient fails for a screen too large for a 32-bit count of pixels (and,
+// with unequal factors, would not through the other axis's factor).
+void ReportsTest::impossibleScreenAbandonsTheLoad_data()
 {
+    QTest::addColumn<float>("perPixelX");
+    QTest::addColumn<float>("perPixelY");
     QTest::addColumn<int>("widthPixels");
     QTest::addColumn<int>("heightPixels");
-    QTest::newRow("width") << std::numeric_limits<int>::max() << 600;
-    QTest::newRow("height") << 800 << std::numeric_limits<int>::max();
+    QTest::addColumn<QString>("firstUnwritten");
+    QTest::addColumn<bool>("arithmetic"); // an ArithmeticError, not just a RuntimeError
+
+    const int huge = std::numeric_limits<int>::max();
+    QTest::newRow("factor 0 across") << 0.0f << 15.0f << 800 << 600 << "m11" << false;
+    QTest::newRow("factor 0 down") << 15.0f << 0.0f << 800 << 600 << "m10" << false;
+    QTest::newRow("width beyond 32 bits") << 15.0f << 15.0f << huge << 600 << "m40" << true;
+    QTest::newRow("height beyond 32 bits") << 15.0f << 15.0f << 800 << huge << "m40" << true;
+    QTest::newRow("width beyond 32 bits, 120 dpi across") << 12.0f << 15.0f << huge << 600 << "m40" << true;
+    QTest::newRow("height beyond 32 bits, 120 dpi down") << 15.0f << 12.0f << 800 << huge << "m40" << true;
 }
 
-void ReportsTest::quotientErrorInTheLoadAbandonsIt()
+void ReportsTest::impossibleScreenAbandonsTheLoad()
 {
+    QFETCH(float, perPixelX);
+    QFETCH(float, perPixelY);
     QFETCH(int, widthPixels);
     QFETCH(int, heightPixels);
+    QFETCH(QString, firstUnwritten);
+    QFETCH(bool, arithmetic);
+
     FakeRuntime loading;
-    loading.screen.widthPixels = widthPixels;
-    loading.screen.heightPixels = heightPixels;
+    loading.screen = {perPixelX, perPixelY, widthPixels, heightPixels};
     Форма1 form(loading);
-    QVERIFY_THROWS_EXCEPTION(rt::ArithmeticError, loading.load());
-    QCOMPARE(caption(loading, "m40"), QString("<unwritten>"));
-    QCOMPARE(qList(loading.writes()), loadOrder.mid(0, loadOrder.size() - 1));
+    std::optional<bool> arithmeticError;
+    try {
+        loading.load();
+    } catch (const rt::ArithmeticError &) {
+        arithmeticError = true;
+    } catch (const rt::RuntimeError &) {
+        arithmeticError = false;
+    }
+    QCOMPARE(arithmeticError, std::optional<bool>(arithmetic));
+    QVERIFY(loadOrder.contains(firstUnwritten));
+    QCOMPARE(qList(loading.writes()), loadOrder.mid(0, loadOrder.indexOf(firstUnwritten)));
+    QCOMPARE(caption(loading, firstUnwritten.toUtf8().constData()), QString("<unwritten>"));
 }
 
 // Each operation of the load in turn fails once: the error escapes the load
@@ -286,10 +325,11 @@ void ReportsTest::failureInsideAProbeLeavesTheClampedSize()
 
     FakeRuntime runtime;
     runtime.failAt = int(afterWriteOfOne - complete.journal.begin()) + 2; // the read after the write
+    const int widthPixels = runtime.formWidthPixels;
     Форма1 form(runtime);
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, runtime.load());
     QCOMPARE(runtime.formHeightPixels, runtime.minimumHeightPixels);
-    QCOMPARE(runtime.formWidthPixels, 1028);
+    QCOMPARE(runtime.formWidthPixels, widthPixels);
 }
 
 QTEST_APPLESS_MAIN(ReportsTest)

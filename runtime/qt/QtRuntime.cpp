@@ -5,7 +5,7 @@
 #include "PictureDecoder.h"
 #include "ReportCopy.h"
 #include "Trace.h"
-#include "WindowSystem.h"
+#include "WindowSystemChoice.h"
 #include "runtime/Errors.h"
 
 #include <QAccessible>
@@ -61,7 +61,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 })
 {
     const trace::Span span("build");
-    m_system = WindowSystem::ofThisProgram();
+    m_system = chooseWindowSystem();
     const WindowSystem::DotsPerInch dpi = m_system->dotsPerInch();
     takeScale(dpi.x, dpi.y, m_system->devicePixelsPerPixel());
 
@@ -271,7 +271,7 @@ std::string QtRuntime::caption(Control label) const
 
 PlatformFacts QtRuntime::platformFacts()
 {
-    return {QGuiApplication::platformName().toStdString(), m_system->managerName(), m_form->devicePixelRatioF(),
+    return {QGuiApplication::platformName().toStdString(), m_system->managerName(), devicePixelsPerPixel(),
             "Qt " + std::string(qVersion())};
 }
 

@@ -1,24 +1,8 @@
 #include "WindowSystem.h"
 
-#include "OffscreenSystem.h"
-#include "wayland/WaylandSystem.h"
-#include "x11/X11.h"
-
-#include <QGuiApplication>
-#include <QWidget>
-
-#include <algorithm>
+#include <QSize>
 
 namespace rt::qt {
-
-std::unique_ptr<WindowSystem> WindowSystem::ofThisProgram()
-{
-    if (auto x11 = x11::windowSystem())
-        return x11;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return std::make_unique<WaylandSystem>();
-    return std::make_unique<OffscreenSystem>();
-}
 
 void WindowSystem::windowMade(QWidget *) {}
 

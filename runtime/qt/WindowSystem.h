@@ -3,7 +3,6 @@
 #include <QMargins>
 #include <QSize>
 
-#include <memory>
 #include <string>
 
 class QWidget;
@@ -13,8 +12,8 @@ namespace rt::qt {
 // What differs between the window systems Qt runs on: where the scale comes
 // from, the screen in device pixels, who manages the window, where it opens,
 // and its frame. One implementation per system (x11/, wayland/, and Qt's
-// offscreen platform), chosen once when the runtime starts; the rest of the
-// backend never asks which system runs.
+// offscreen platform), chosen once when the runtime starts
+// (WindowSystemChoice); the rest of the backend never asks which system runs.
 class WindowSystem {
 public:
     struct DotsPerInch {
@@ -23,9 +22,6 @@ public:
     };
 
     virtual ~WindowSystem() = default;
-
-    // The system Qt runs on. RuntimeError when there is no screen to measure.
-    static std::unique_ptr<WindowSystem> ofThisProgram();
 
     // Device pixels per inch of the screen the board measures, taken once.
     virtual DotsPerInch dotsPerInch() = 0;

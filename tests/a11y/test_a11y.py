@@ -9,11 +9,11 @@ import os
 import re
 import sys
 import unittest
-import warnings
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "expected"))
+import accessible  # noqa: E402
 import expected  # noqa: E402
 import session as starter  # noqa: E402
 
@@ -22,6 +22,7 @@ TWIPS_PER_PIXEL = 15  # at 96 dpi
 PICTURE_BORDER = 2  # pixels of a picture box's sunken panel
 
 BOARD = expected.load()
+pyatspi = None  # bound to the session's buses in setUpClass
 
 
 def layout_tables():
@@ -67,68 +68,27 @@ class AccessibilityTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        # pyatspi still calls the libatspi names that newer releases deprecate.
-        warnings.filterwarnings("ignore", category=DeprecationWarning)
-        cls.session = starter.Session(dpi=DPI, a11y=True).__enter__()
-        try:
-            cls._start()
-        except BaseException:
-            cls.session.__exit__(None, None, None)
-            raise
-
-    @classmethod
-    def _start(cls):
-        session = cls.session
-        # pyatspi finds the buses through these when it is first imported.
-        for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
-            os.environ[name] = session.env[name]
-        os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-        global pyatspi, Atspi
-        import pyatspi
-        from gi.repository import Atspi
-
-        cls.process = session.start([cls.program])
-        cls.x_window = session.find_window("Форма1")
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def application():
-            for app in desktop:
-                if app is not None and app.name == "coordboard" and app.childCount > 0:
-                    return app
-            return None
-
-        cls.app = starter.wait_for("the program on the accessibility bus", application)
-        # Read every value from the program itself: nothing runs the main loop
-        # that would bring the cache up to date.
-        cls.app.set_cache_mask(Atspi.Cache.NONE)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.__exit__(None, None, None)
+        cls.session = cls.enterClassContext(starter.Session(dpi=DPI, a11y=True))
+        global pyatspi
+        pyatspi = accessible.enable(cls.session)
+        cls.process = cls.session.start([cls.program])
+        cls.x_window = cls.session.find_window("Форма1")
+        cls.on_bus = accessible.Program(cls.process)
 
     # -- helpers ------------------------------------------------------------
 
     def window(self):
-        frames = [child for child in self.app if child.getRole() == pyatspi.ROLE_FRAME]
-        self.assertEqual([frame.name for frame in frames], ["Форма1"])
-        return frames[0]
+        frame = self.on_bus.frame()
+        self.assertEqual(frame.name, "Форма1")
+        return frame
 
     def descendants(self, role):
-        found = []
+        return self.on_bus.descendants(role)
 
-        def walk(node):
-            for child in node:
-                if child.getRole() == role:
-                    found.append(child)
-                walk(child)
-
-        walk(self.window())
-        return found
-
-    def place(self, accessible):
+    def place(self, node):
         """Its rectangle in pixels from the window's client corner."""
         origin = self.window().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return (box.x - origin.x, box.y - origin.y, box.width, box.height)
 
     def label_at(self, left, top):

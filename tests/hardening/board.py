@@ -3,7 +3,6 @@ drive the real program from outside: the layout table as the build wrote it
 (tests/expected: one truth for positions), label texts over AT-SPI, and real X
 input through the XTEST extension."""
 
-import os
 import sys
 from pathlib import Path
 
@@ -11,6 +10,7 @@ HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 sys.path.insert(0, str(SOURCE / "tests" / "session"))
 sys.path.insert(0, str(SOURCE / "tests" / "expected"))
+import accessible  # noqa: E402
 import expected  # noqa: E402
 import session as starter  # noqa: E402
 
@@ -50,55 +50,17 @@ pyatspi = None
 
 
 def enable_accessibility(session):
-    """Binds pyatspi to the buses of a session started with a11y=True (it
-    reads them once, when first imported)."""
+    """Binds pyatspi to the buses of a session started with a11y=True."""
     global pyatspi
-    assert session.a11y, "assistive technology is switched on by Session(a11y=True)"
-    for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
-        os.environ[name] = session.env[name]
-    os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    import warnings
-    warnings.filterwarnings("ignore", category=DeprecationWarning)
-    import gi
-    gi.require_version("Atspi", "2.0")
-    import pyatspi as module
-    pyatspi = module
+    pyatspi = accessible.enable(session)
 
 
-class Accessible:
+class Accessible(accessible.Program):
     """The program's window as AT-SPI shows it, read afresh on every call."""
 
     def __init__(self, process, geometry):
-        from gi.repository import Atspi
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def application():
-            for app in desktop:
-                if app is not None and app.get_process_id() == process.pid and app.childCount > 0:
-                    return app
-            return None
-
-        self.app = starter.wait_for("the program on the accessibility bus", application, timeout=20)
-        self.app.set_cache_mask(Atspi.Cache.NONE)
+        super().__init__(process)
         self.geometry = geometry
-
-    def frame(self):
-        frames = [child for child in self.app if child.getRole() == pyatspi.ROLE_FRAME]
-        if len(frames) != 1:
-            raise AssertionError(f"expected one frame, got {[f.name for f in frames]}")
-        return frames[0]
-
-    def descendants(self, role):
-        found = []
-
-        def walk(node):
-            for child in node:
-                if child.getRole() == role:
-                    found.append(child)
-                walk(child)
-
-        walk(self.frame())
-        return found
 
     def labels(self):
         """Every label of the layout with the text it shows, found by its place."""

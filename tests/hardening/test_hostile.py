@@ -6,6 +6,7 @@ session bus; the labels are read over AT-SPI, as a screen reader reads them.
 
 Usage: test_hostile.py PROGRAM TestCase [unittest arguments]"""
 
+import contextlib
 import os
 import random
 import shutil
@@ -19,6 +20,20 @@ import board
 from board import starter
 
 TITLE = "Форма1"
+
+
+@contextlib.contextmanager
+def watched_program(dpi):
+    """The program in a session with openbox and assistive technology on:
+    (session, process, its window, the board's geometry at dpi, the program
+    over AT-SPI, the labels as first read). The session ends on the way out."""
+    geometry = board.Geometry(dpi)
+    with starter.Session(dpi=dpi, a11y=True) as session:
+        board.enable_accessibility(session)
+        process = session.start([PROGRAM], stderr=subprocess.PIPE)
+        wid = session.find_window(TITLE)
+        seen = board.Accessible(process, geometry)
+        yield session, process, wid, geometry, seen, seen.labels()
 
 
 def close_and_wait(test, session, process, how):
@@ -58,14 +73,7 @@ class RandomInputTest(unittest.TestCase):
     MOVING_KEYS = [("Tab", False), ("Tab", True), ("Up", False), ("Down", False), ("Left", False), ("Right", False)]
 
     def test_random_clicks_and_keys(self):
-        dpi = 96
-        geometry = board.Geometry(dpi)
-        with starter.Session(dpi=dpi, a11y=True) as session:
-            board.enable_accessibility(session)
-            process = session.start([PROGRAM], stderr=subprocess.PIPE)
-            wid = session.find_window(TITLE)
-            seen = board.Accessible(process, geometry)
-            before = seen.labels()
+        with watched_program(96) as (session, process, wid, geometry, seen, before):
             x_input = board.Input(session)
             try:
                 size = x_input.size(wid)
@@ -183,14 +191,7 @@ class WindowManagerRestartTest(unittest.TestCase):
     stays, the buttons still work and closing still ends with status 0."""
 
     def test_killed_and_restarted(self):
-        dpi = 96
-        geometry = board.Geometry(dpi)
-        with starter.Session(dpi=dpi, a11y=True) as session:
-            board.enable_accessibility(session)
-            process = session.start([PROGRAM], stderr=subprocess.PIPE)
-            wid = session.find_window(TITLE)
-            seen = board.Accessible(process, geometry)
-            before = seen.labels()
+        with watched_program(96) as (session, process, wid, geometry, seen, before):
             x_input = board.Input(session)
             try:
                 session.stop_manager(signal.SIGKILL)
@@ -241,17 +242,9 @@ class EnvironmentTest(unittest.TestCase):
     def setUpClass(cls):
         cls.ru_problem = ensure_locale(cls.RU)
         cls.geometry = board.Geometry(cls.DPI)
-        cls.session = starter.Session(dpi=cls.DPI, a11y=True).__enter__()
-        try:
-            board.enable_accessibility(cls.session)
-            cls.reference = cls.observe({})
-        except BaseException:
-            cls.session.__exit__(None, None, None)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.__exit__(None, None, None)
+        cls.session = cls.enterClassContext(starter.Session(dpi=cls.DPI, a11y=True))
+        board.enable_accessibility(cls.session)
+        cls.reference = cls.observe({})
 
     @classmethod
     def observe(cls, changes, removed=()):

@@ -14,11 +14,12 @@ Python:
         s.stop_manager(sig) / s.start_manager()         # the manager dies, a new one
         s.server / s.manager / s.compositor   # the Popen of Xvfb, openbox, weston
         session.screenshot(s, wid, path)      # the framed window as a PNG
-        session.output_screenshot(s, path)    # weston's whole output as a PNG
+        session.output_screenshot(s, path)    # the compositor's whole output, PNG or .ppm
+        s.outputs()                           # the outputs as wayland-info reads them
 
   Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
           wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None,
-          wm_screen=0)
+          wm_screen=0, compositor=None, layout=None)
     dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
     screen    the Xvfb screen size WxH (Wayland: the output size)
     wm        openbox, ready (see wm_ready) before the session is handed out
@@ -28,7 +29,18 @@ Python:
               programs join it of their own accord
     wayland   a headless weston instead of Xvfb: WAYLAND_DISPLAY is set and
               DISPLAY is not (unless xwayland); wm does not apply
-    scale     weston's output scale
+    compositor  weston (what wayland means), sway, mutter, kwin or cage,
+              headless; all but weston take screen as the output's mode in
+              device pixels (weston: its logical size) and, run as root, run
+              as SESSION_USER with every program of the session (s.user)
+    scale     the output scale: whole for weston and mutter's physical
+              layout, 1.25, 1.5 ... for sway, KWin and mutter's scaled
+              layout; cage has none
+    decorations  False: KWin without a decoration plugin, which leaves every
+              window's frame to the window
+    layout    mutter's layout mode: physical (its default: the logical size
+              is the mode) or logical (the scaled layout, behind its
+              experimental feature scale-monitor-framebuffer)
     xwayland  weston also serves X clients; DISPLAY names its XWayland
     keep_qt_env  hand the caller's QT_* settings on (the command line does)
     second_screen  a second X screen WxH (Xvfb -screen 1): programs reach it
@@ -45,7 +57,8 @@ Python:
 Command line (tests/session/with-session is the wrapper):
 
     with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y]
-                 [--wayland [--scale S] [--xwayland]] -- command args...
+                 [--wayland [--xwayland] | --compositor NAME] [--scale S]
+                 [--layout physical|logical] [--no-decorations] -- command args...
 
   Runs the command in the session and exits with its status; 77 when a
   needed tool is missing; 1 when the session does not come up. The command
@@ -60,6 +73,7 @@ import argparse
 import contextlib
 import ctypes
 import os
+import pwd
 import random
 import re
 import select
@@ -70,6 +84,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from types import SimpleNamespace
 
 try:
     from Xlib import X, Xatom, XK, display as xdisplay, error as xerror
@@ -88,6 +103,15 @@ SESSION_ENV = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADD
 # through with-session keeps them: there the caller (CTest) sets them on purpose.
 QT_ENV = ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS",
           "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME")
+
+COMPOSITORS = ("weston", "sway", "mutter", "kwin", "cage")
+# sway refuses to run as root, and a session bus admits only its own user:
+# run as root, every compositor but weston runs, with everything else in its
+# session, as this unprivileged user (scripts/install-deps test makes it).
+SESSION_USER = "coordboard-test"
+HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "desktop_bus.py")
+# The helper speaks D-Bus through GObject introspection: Debian's python.
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 
 class Timeout(AssertionError):
@@ -199,20 +223,83 @@ def wm_ready(display_name, timeout=10.0):
         dpy.close()
 
 
+def _whole(value):
+    if abs(value - round(value)) > 1e-9:
+        raise ValueError(f"{value:g} is not a whole number")
+    return round(value)
+
+
+def _check_scale(compositor, scale, layout, screen):
+    if layout not in (None, "physical", "logical"):
+        raise ValueError(f"layout {layout!r} is not physical or logical")
+    if layout and compositor != "mutter":
+        raise ValueError("a layout mode is mutter's alone")
+    if not scale > 0:
+        raise ValueError(f"scale {scale!r} is not positive")
+    whole = abs(scale - round(scale)) < 1e-9
+    if compositor in (None, "cage") and scale != 1:
+        raise ValueError(f"{compositor or 'Xvfb'} has no output scale")
+    if not whole and (compositor == "weston" or (compositor == "mutter" and layout != "logical")):
+        raise ValueError(f"{compositor} {layout or ''} takes whole scales only".replace("  ", " "))
+    if compositor == "kwin":
+        for side in screen.split("x"):
+            _whole(int(side) / scale)  # KWin is told its logical size
+
+
+def read_outputs(text):
+    """The outputs in wayland-info's text: for each wl_output its name, mode
+    (device pixels), integer scale, and xdg_output logical size (None when
+    the compositor offers no xdg_output); fractional: whether the compositor
+    offers wp_fractional_scale_manager_v1, the true scale of a surface."""
+    blocks = re.split(r"^interface: ", text, flags=re.M)
+    fractional = any(block.startswith("'wp_fractional_scale_manager_v1'") for block in blocks)
+    outputs, logical = {}, {}
+    for block in blocks:
+        global_name = re.search(r"name:\s*(\d+)\s*$", block.splitlines()[0]) if block else None
+        if block.startswith("'wl_output'") and global_name:
+            scale = re.search(r"scale: (\d+)", block)
+            modes = re.findall(r"width: (\d+) px, height: (\d+) px, refresh: [^\n]*\n\s*flags: ([^\n]*)", block)
+            current = [(int(w), int(h)) for w, h, flags in modes if "current" in flags]
+            name = re.search(r"^\s*name: (.*)$", block.split("\n", 1)[1] if "\n" in block else "", re.M)
+            outputs[int(global_name.group(1))] = SimpleNamespace(
+                name=name.group(1).strip() if name else None, mode=current[0] if current else None,
+                scale=int(scale.group(1)) if scale else None, logical=None, fractional=fractional)
+        elif block.startswith("'zxdg_output_manager_v1'"):
+            for output, width, height in re.findall(
+                    r"output: (\d+)[\s\S]*?logical_width: (\d+), logical_height: (\d+)", block):
+                logical[int(output)] = (int(width), int(height))
+    for number, size in logical.items():
+        if number in outputs:
+            outputs[number].logical = size
+    return list(outputs.values())
+
+
 class Session:
     def __init__(self, dpi=96, screen=DEFAULT_SCREEN, wm=True, bus=False, a11y=False,
-                 wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None, wm_screen=0):
+                 wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None, wm_screen=0,
+                 compositor=None, layout=None, decorations=True):
         for size in (screen, second_screen or screen):
             if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", size):
                 raise ValueError(f"screen {size!r} is not WxH")
+        self.compositor_name = compositor or ("weston" if wayland or xwayland else None)
+        if self.compositor_name not in (None,) + COMPOSITORS:
+            raise ValueError(f"compositor {compositor!r} is not one of {', '.join(COMPOSITORS)}")
+        if xwayland and self.compositor_name != "weston":
+            raise ValueError("XWayland comes with weston only")
+        _check_scale(self.compositor_name, scale, layout, screen)
         self.dpi = dpi
         self.screen = screen
-        self.wm = wm and not wayland
+        self.wayland = self.compositor_name is not None
+        self.wm = wm and not self.wayland
         self.a11y = a11y
-        self.bus = bus or a11y
-        self.wayland = wayland or xwayland
+        # mutter and KWin live on the session bus: their settings and screenshots go through it.
+        self.bus = bus or a11y or self.compositor_name in ("mutter", "kwin")
         self.scale = scale
+        self.layout = layout or ("physical" if self.compositor_name == "mutter" else None)
         self.xwayland = xwayland
+        if not decorations and self.compositor_name != "kwin":
+            raise ValueError("only KWin runs without its decorations")
+        self.decorations = decorations
         self.dropped_env = SESSION_ENV + (() if keep_qt_env else QT_ENV)
         self.second_screen = second_screen
         self.wm_screen = wm_screen
@@ -220,9 +307,10 @@ class Session:
         self.env = None
         self.display_name = None
         self.wayland_display = None
+        self.user = None        # the pwd entry everything runs as, when not ourselves
         self.server = None      # the Xvfb process
         self.manager = None     # the window manager process
-        self.compositor = None  # the weston process
+        self.compositor = None  # the compositor's process
         self.tmp = None
         self._groups = []       # process groups we started, the last ended first
         self._programs = []
@@ -230,7 +318,13 @@ class Session:
         self._sockets = []
 
     def needed_tools(self):
-        tools = ["weston"] if self.wayland else ["Xvfb"]
+        tools = {None: ["Xvfb"], "weston": ["weston"], "sway": ["sway", "grim"], "cage": ["cage", "grim"],
+                 "kwin": ["kwin_wayland"],
+                 "mutter": ["mutter", "pipewire", "wireplumber", "gst-launch-1.0"]}[self.compositor_name]
+        if self.compositor_name not in (None, "weston"):
+            tools += ["wayland-info"]
+        if self.compositor_name in ("mutter", "kwin"):
+            tools.append(SYSTEM_PYTHON)
         if self.xwayland:
             tools += ["Xwayland", "unshare"]
         if self.dpi and (self.xwayland or not self.wayland):
@@ -246,7 +340,15 @@ class Session:
             missing.append("python3-xlib")
         if self.xwayland and "unshare" not in missing and not _can_unshare():
             missing.append("mount namespaces (unshare -m; a container without CAP_SYS_ADMIN has none)")
+        if self._runs_as_other_user():
+            try:
+                pwd.getpwnam(SESSION_USER)
+            except KeyError:
+                missing.append(f"the user {SESSION_USER}")
         return missing
+
+    def _runs_as_other_user(self):
+        return os.geteuid() == 0 and self.compositor_name not in (None, "weston")
 
     # -- start-up ---------------------------------------------------------
 
@@ -278,10 +380,22 @@ class Session:
         env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
         env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "cache")
         env["XDG_DATA_HOME"] = os.path.join(self.tmp, "data")
+        if self._runs_as_other_user():
+            self.user = pwd.getpwnam(SESSION_USER)
+            os.mkdir(os.path.join(self.tmp, "home"), 0o700)
+            env["HOME"] = os.path.join(self.tmp, "home")
+            env["USER"] = env["LOGNAME"] = SESSION_USER
+            for folder in ("", "runtime", "config", "cache", "data", "home"):
+                os.chown(os.path.join(self.tmp, folder), self.user.pw_uid, self.user.pw_gid)
         self.env = env
 
-        if self.wayland:
+        if self.compositor_name in ("mutter", "kwin"):
+            self._start_bus()
+        if self.compositor_name == "weston":
             self._start_weston()
+        elif self.compositor_name:
+            getattr(self, "_start_" + self.compositor_name)()
+            self._wait_for_output()
         else:
             self._start_xvfb()
         if self.dpi and self.display_name:
@@ -289,7 +403,7 @@ class Session:
                      stdout=subprocess.DEVNULL)
         if self.wm:
             self.start_manager()
-        if self.bus:
+        if self.bus and self.compositor_name not in ("mutter", "kwin"):
             self._start_bus()
 
     def _start_xvfb(self):
@@ -356,6 +470,141 @@ class Session:
         except Exception:  # python-xlib raises several kinds while the server starts
             return False
         return True
+
+    # -- compositors other than weston ----------------------------------
+
+    def _compositor_env(self, **extra):
+        # The compositor is no Qt program of the test (KWin is a Qt program
+        # of its own), and takes no display from the caller.
+        env = {k: v for k, v in self.env.items() if k not in QT_ENV + ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(extra)
+        return env
+
+    def _serving(self, name, path, process):
+        """Whether process (the compositor) accepts clients on the socket at path."""
+        if process.poll() is not None:
+            raise StartError(f"{name} exited at start" + self._log_tail(name))
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(path)
+            except OSError:
+                return False
+        return True
+
+    def _wait_for_socket(self, name, socket_name=None, process=None):
+        """Waits for the compositor's socket: the one it was told, or (sway
+        and cage choose their own) the first wayland-N in the runtime folder."""
+        runtime = self.env["XDG_RUNTIME_DIR"]
+
+        def found():
+            names = [socket_name] if socket_name else sorted(
+                entry for entry in os.listdir(runtime) if re.fullmatch(r"wayland-\d+", entry))
+            for entry in names:
+                if self._serving(name, os.path.join(runtime, entry), process or self.compositor):
+                    return entry
+            return None
+
+        try:
+            accepted = wait_for(f"{name} to accept clients", found, 30)
+        except Timeout as error:
+            raise StartError(str(error) + self._log_tail(name)) from None
+        if name != "pipewire":
+            self.wayland_display = accepted
+            self.env["WAYLAND_DISPLAY"] = accepted
+
+    def _wlroots_env(self):
+        return self._compositor_env(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                                    WLR_HEADLESS_OUTPUTS="1")
+
+    def _start_sway(self):
+        config = os.path.join(self.tmp, "sway.conf")
+        with open(config, "w") as out:
+            # Floating: every window at the size it asks for, not a tile.
+            out.write(f"output HEADLESS-1 resolution {self.screen} scale {self.scale}\n"
+                      "for_window [title=\".*\"] floating enable\n"
+                      "xwayland disable\n")
+        self.compositor = self._spawn(["sway", "-c", config], log="sway", env=self._wlroots_env())
+        self._wait_for_socket("sway")
+
+    def _start_cage(self):
+        # cage serves one application and ends with it: one that waits for ever.
+        self.compositor = self._spawn(["cage", "--", "sleep", "infinity"], log="cage", env=self._wlroots_env())
+        self._wait_for_socket("cage")
+
+    def _start_kwin(self):
+        # The installed binary carries a file capability (CAP_SYS_NICE or
+        # the like) that an unprivileged container refuses to exec; a copy
+        # has none.
+        if not self.decorations:
+            # With no decoration plugin KWin tells every window to draw its own frame.
+            with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kwinrc"), "w") as out:
+                out.write("[org.kde.kdecoration2]\nNoPlugin=true\n")
+        binary = os.path.join(self.tmp, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        width, height = (_whole(int(side) / self.scale) for side in self.screen.split("x"))
+        name = f"coordboard-{os.getpid()}-{random.randrange(1 << 30)}"
+        self.compositor = self._spawn(
+            [binary, "--virtual", "--width", str(width), "--height", str(height), "--scale", f"{self.scale:g}",
+             "--socket", name, "--no-lockscreen"],
+            log="kwin", env=self._compositor_env(KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1"))
+        self._wait_for_socket("kwin", name)
+
+    def _start_mutter(self):
+        # Screenshots come from mutter's screen cast, which PipeWire carries:
+        # mutter finds it at start or never.
+        pipewire = self._spawn(["pipewire"], env=self._compositor_env())
+        self._wait_for_socket("pipewire", "pipewire-0", pipewire)
+        self._spawn(["wireplumber"], env=self._compositor_env())
+        if self.layout == "logical":
+            # The scaled layout is an experimental feature of mutter 43, in
+            # GSettings (a key file here, not the developer's dconf).
+            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "keyfile"), "w") as out:
+                out.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            if self.user:
+                for path in (os.path.dirname(folder), folder, os.path.join(folder, "keyfile")):
+                    os.chown(path, self.user.pw_uid, self.user.pw_gid)
+        name = f"coordboard-{os.getpid()}-{random.randrange(1 << 30)}"
+        self.compositor = self._spawn(
+            ["mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", name,
+             "--virtual-monitor", self.screen],
+            log="mutter", env=self._compositor_env(GSETTINGS_BACKEND="keyfile"))
+        self._wait_for_socket("mutter", name)
+        if self.scale != 1 or self.layout == "logical":
+            helper = self.run([SYSTEM_PYTHON, HELPER, "mutter-scale", f"{self.scale:g}", self.layout],
+                              capture_output=True, text=True, timeout=60)
+            if helper.returncode != 0:
+                raise StartError(f"mutter did not take scale {self.scale:g}: {helper.stderr.strip()}"
+                                 + self._log_tail("mutter"))
+
+    def _wait_for_output(self):
+        """Waits until the output has the mode and scale asked for, as a
+        client sees them: compositors apply their configuration after they
+        first accept clients."""
+        want = tuple(int(side) for side in self.screen.split("x"))
+
+        def ready():
+            found = self.outputs()
+            if len(found) != 1:
+                return None
+            output = found[0]
+            if self.compositor_name == "cage":
+                return output  # cage has neither a size nor a scale to choose
+            logical = output.logical or output.mode
+            if self.layout == "physical":
+                return output if output.mode == want and output.scale == self.scale else None
+            return output if output.mode == want and abs(output.mode[0] / logical[0] - self.scale) < 1e-6 else None
+
+        try:
+            wait_for(f"{self.compositor_name}'s output at {self.screen}, scale {self.scale:g}", ready, 30, 0.05)
+        except Timeout as error:
+            raise StartError(f"{error}; it has {self.outputs()}" + self._log_tail(self.compositor_name)) from None
+
+    def outputs(self):
+        """The outputs as wayland-info reads them (see read_outputs)."""
+        info = self.run(["wayland-info"], capture_output=True, text=True, timeout=30)
+        return read_outputs(info.stdout) if info.returncode == 0 else []
 
     # weston takes the lowest free X display and has no option to choose one.
     # We reserve one with a lock file of our own (a live pid: no X server
@@ -495,7 +744,7 @@ class Session:
         # accessibility bus and registry) is ended with it.
         with open(os.path.join(self.tmp, (log or os.path.basename(argv[0])) + ".log"), "ab") as out:
             process = subprocess.Popen(argv, env=env or self.env, start_new_session=True, stdin=subprocess.DEVNULL,
-                                       stdout=out, stderr=subprocess.STDOUT, **kwargs)
+                                       stdout=out, stderr=subprocess.STDOUT, **self.as_user(), **kwargs)
         self._groups.append(process)
         return process
 
@@ -509,9 +758,15 @@ class Session:
         """Starts a program in the session; it is ended with the session."""
         env = dict(self.env)
         env.update(extra_env or {})
-        process = subprocess.Popen(argv, env=env, **kwargs)
+        process = subprocess.Popen(argv, env=env, **self.as_user(), **kwargs)
         self._programs.append(process)
         return process
+
+    def as_user(self):
+        """Popen arguments that run a program as the session's user (see SESSION_USER)."""
+        if not self.user:
+            return {}
+        return {"user": self.user.pw_uid, "group": self.user.pw_gid, "extra_groups": []}
 
     def adopt(self, process):
         """Ends process with the session, whatever happens."""
@@ -519,7 +774,7 @@ class Session:
         return process
 
     def run(self, argv, **kwargs):
-        return subprocess.run(argv, env=self.env, **kwargs)
+        return subprocess.run(argv, env=self.env, **self.as_user(), **kwargs)
 
     def find_window(self, title, timeout=15.0):
         """The viewable client window titled title, once the manager has mapped it."""
@@ -683,17 +938,54 @@ def screenshot(session, wid, path):
 
 
 def output_screenshot(session, path):
-    """The whole output as weston composes it, in device pixels, as a PNG:
-    weston-screenshooter (weston runs with --debug, which allows it)."""
+    """The whole output as the compositor composes it, in device pixels: a
+    PPM when path ends in .ppm, else a PNG. weston's screenshooter (weston
+    runs with --debug, which allows it), grim on wlroots (sway, cage), KWin's
+    ScreenShot2 and mutter's screen cast over the session bus."""
     folder = tempfile.mkdtemp(dir=session.tmp)
-    session.run(["weston-screenshooter"], cwd=folder, check=True, timeout=30,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    [name] = os.listdir(folder)
-    shutil.move(os.path.join(folder, name), path)
+    if session.user:
+        os.chown(folder, session.user.pw_uid, session.user.pw_gid)
+    ppm = path.endswith(".ppm")
+    name = session.compositor_name
+    if name == "weston":
+        session.run(["weston-screenshooter"], cwd=folder, check=True, timeout=30,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        [shot] = os.listdir(folder)
+        shot = os.path.join(folder, shot)
+        if ppm:
+            subprocess.run(["convert", shot, path], check=True)
+            os.unlink(shot)
+        else:
+            shutil.move(shot, path)
+    else:
+        shot = os.path.join(folder, "shot.ppm" if ppm or name in ("mutter", "kwin") else "shot.png")
+        if name in ("sway", "cage"):
+            argv = ["grim", "-t", "ppm" if shot.endswith(".ppm") else "png", shot]
+        else:
+            argv = [SYSTEM_PYTHON, HELPER, name + "-shot", shot]
+        taken = session.run(argv, capture_output=True, text=True, timeout=60)
+        if taken.returncode != 0:
+            raise StartError(f"{' '.join(argv[-2:])} failed ({taken.returncode}): {taken.stderr.strip()}"
+                             + session._log_tail(name))
+        if shot.endswith(".ppm") and not ppm:
+            subprocess.run(["convert", shot, path], check=True)
+            os.unlink(shot)
+        else:
+            shutil.move(shot, path)
     os.rmdir(folder)
 
 
 # -- command line -----------------------------------------------------------
+
+def _scale(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = 0
+    if not value > 0:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a positive number")
+    return int(value) if value == int(value) else value
+
 
 def _positive(text):
     if not re.fullmatch(r"[1-9]\d*", text):
@@ -715,31 +1007,41 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="with-session",
         usage="with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y] "
-              "[--wayland [--scale S] [--xwayland]] -- command args...")
+              "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage] [--scale S] "
+              "[--layout physical|logical] [--no-decorations] -- command args...")
     parser.add_argument("--dpi", type=_positive)
     parser.add_argument("--screen", type=_size, default=DEFAULT_SCREEN)
     parser.add_argument("--no-wm", action="store_true")
     parser.add_argument("--bus", action="store_true")
     parser.add_argument("--a11y", action="store_true")
     parser.add_argument("--wayland", action="store_true")
-    parser.add_argument("--scale", type=_positive, default=1)
+    parser.add_argument("--compositor", choices=COMPOSITORS)
+    parser.add_argument("--scale", type=_scale, default=1)
+    parser.add_argument("--layout", choices=("physical", "logical"))
+    parser.add_argument("--no-decorations", action="store_true")
     parser.add_argument("--xwayland", action="store_true")
     options = parser.parse_args(argv[:split])
     command = argv[split + 1:]
     if not command:
         parser.print_usage(sys.stderr)
         return 2
-    if (options.scale != 1 or options.xwayland) and not options.wayland:
-        parser.error("--scale and --xwayland go with --wayland")
+    if (options.scale != 1 or options.xwayland) and not (options.wayland or options.compositor):
+        parser.error("--scale and --xwayland go with --wayland or --compositor")
+    compositor = options.compositor or ("weston" if options.wayland else None)
+    try:
+        _check_scale(compositor, options.scale, options.layout, options.screen)
+    except ValueError as error:
+        parser.error(str(error))
 
     status = 1
     try:
         with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm, bus=options.bus,
                      a11y=options.a11y, wayland=options.wayland, scale=options.scale,
-                     xwayland=options.xwayland, keep_qt_env=True) as s:
+                     xwayland=options.xwayland, keep_qt_env=True, compositor=compositor,
+                     layout=options.layout, decorations=not options.no_decorations) as s:
             # Not a program of the session: a signal to us ends it in __exit__,
             # and it shares our stdin and process group like any command.
-            process = subprocess.Popen(command, env=s.env)
+            process = subprocess.Popen(command, env=s.env, **s.as_user())
             s.adopt(process)
             status = process.wait()
             if status < 0:

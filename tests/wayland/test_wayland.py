@@ -129,7 +129,8 @@ def client_area(shot):
 def drawn(colour, background):
     """Whether the window draws this pixel: it differs from the desktop behind,
     and is not the desktop darkened (a see-through shadow)."""
-    if colour == background:
+    # Some desktops (mutter's) dither their background anew on every frame.
+    if all(abs(c - b) <= 8 for c, b in zip(colour, background)):
         return False
     total = sum(background)
     factor = sum(colour) / total if total else 0

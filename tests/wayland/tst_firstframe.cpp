@@ -5,9 +5,9 @@
 
 #include "reports/Form1.h"
 #include "runtime/qt/DisplayCheck.h"
-#include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/expected/Reports.h"
+#include "tests/RuntimeTestMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -98,10 +98,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "SKIP: %s\n", problem->constData());
         return 77;
     }
-    rt::qt::QtApplication::configureEnvironment();
-    QApplication application(argc, argv);
-    FirstFrameTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runRuntimeTest<FirstFrameTest>(argc, argv);
 }
 
 #include "tst_firstframe.moc"

@@ -6,8 +6,8 @@
 
 #include "reports/Form1.h"
 #include "runtime/qt/PictureBox.h"
-#include "runtime/qt/QtApplication.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
 #include "tests/TabOrder.h"
 #include "tests/expected/Reports.h"
@@ -407,10 +407,7 @@ void X11WindowTest::focusFollowsTheTabOrderWithRealFocus()
 
 int main(int argc, char *argv[])
 {
-    rt::qt::QtApplication::configureEnvironment();
-    QApplication application(argc, argv);
-    X11WindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runRuntimeTest<X11WindowTest>(argc, argv);
 }
 
 #include "tst_x11window.moc"

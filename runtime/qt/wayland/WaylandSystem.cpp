@@ -1,24 +1,54 @@
 #include "WaylandSystem.h"
 
+#include "runtime/Errors.h"
 #include "runtime/qt/QtScreen.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <string>
 
 namespace rt::qt {
 
+namespace {
+
+WaylandOutput outputOf(const QScreen *screen)
+{
+    const auto output = WaylandOutput::read(screen->name());
+    if (!output)
+        throw RuntimeError("The screen cannot be read: the Wayland compositor did not describe its output \""
+                           + screen->name().toStdString() + "\"");
+    return *output;
+}
+
+} // namespace
+
+// The scale is taken once, when the program starts, as on every system.
+WaylandSystem::WaylandSystem() : m_output(outputOf(qtscreen::primary())) {}
+
+// Qt's logical DPI is the DPI of one logical pixel of the output.
 WindowSystem::DotsPerInch WaylandSystem::dotsPerInch()
 {
-    return qtscreen::dotsPerInch();
+    const QScreen *screen = qtscreen::primary();
+    return {screen->logicalDotsPerInchX() * m_output.scale, screen->logicalDotsPerInchY() * m_output.scale};
 }
 
+// Qt's pixel is the output's logical pixel: at a fractional scale Qt 6.4
+// draws at the next whole scale and the compositor shrinks the buffer to
+// fit, so that each of Qt's pixels still covers the true scale's share of
+// device pixels, resampled.
 double WaylandSystem::devicePixelsPerPixel()
 {
-    return qtscreen::devicePixelsPerPixel();
+    return m_output.scale;
 }
 
+// The mode, asked afresh: the output's device pixels, whatever the layout.
 QSize WaylandSystem::screenPixels()
 {
-    return qtscreen::pixels();
+    return outputOf(qtscreen::primary()).mode;
 }
 
 // A client cannot ask a Wayland compositor who it is.
@@ -27,20 +57,49 @@ std::string WaylandSystem::managerName()
     return {};
 }
 
+// The load has written every label: the window may paint (see frame()).
+void WaylandSystem::place(QWidget *window)
+{
+    window->setUpdatesEnabled(true);
+}
+
 // Showing the window here, before the load event has filled the labels,
 // shows nothing yet. A Wayland surface appears only when it commits a
 // buffer, and xdg-shell forbids a buffer before the client has acknowledged
-// the compositor's first configure event. Qt makes the shell surface and
-// the decoration synchronously in show() and commits the surface empty; it
-// handles the configure, and then paints and attaches the first buffer, only
-// from the event loop, which the load does not enter. So the first frame the
-// compositor ever shows already holds every label the load wrote, and the
-// margins are the decoration's own, not a guess.
+// the compositor's first configure event. Qt makes the shell surface in
+// show() and commits it empty. Where the compositor offers to draw frames
+// (xdg-decoration), Qt leaves the choice to it and makes its own decoration
+// only once the compositor's configure says client-side: those events are
+// handled here, with the window's painting held off, so that the first
+// buffer is still painted from the event loop after the load has written
+// every label. Where the compositor chose to draw the frame itself, its
+// size is nowhere to be read, and the board says so rather than show a size
+// without it.
 QMargins WaylandSystem::frame(QWidget *window)
 {
     if (!m_decoration) {
-        if (!window->isVisible())
+        const QSize client = window->size();
+        if (!window->isVisible()) {
+            window->setUpdatesEnabled(false);
             window->show();
+        }
+        QWindow *handle = window->windowHandle();
+        if (handle && m_output.decoratesWindows && !(window->windowFlags() & Qt::FramelessWindowHint)) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!handle->isExposed() && waited.elapsed() < configureTimeoutMs)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
+                                                10);
+            if (!handle->isExposed())
+                throw RuntimeError("The window's frame cannot be read: the Wayland compositor did not configure "
+                                   "the window within " + std::to_string(configureTimeoutMs / 1000) + " s");
+            if (qtscreen::frame(window).isNull())
+                throw RuntimeError("The window's frame cannot be read: the Wayland compositor draws it itself "
+                                   "(server-side decoration) and tells a program nothing of its size");
+            // A decoration made after the window was shown takes its room
+            // from the client: the client gets its size back.
+            window->resize(client);
+        }
         m_decoration = qtscreen::frame(window);
     }
     return window->isVisible() ? qtscreen::frame(window) : *m_decoration;

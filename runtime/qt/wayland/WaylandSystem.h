@@ -1,24 +1,33 @@
 #pragma once
 
+#include "WaylandOutput.h"
 #include "runtime/qt/WindowSystem.h"
 
 #include <optional>
 
 namespace rt::qt {
 
-// Qt on a Wayland compositor. The screen and the scale are Qt's (its output
-// scale is the buffer scale of the window); the frame is the decoration
-// Qt's Wayland plugin draws itself, known once the window has its shell
-// surface.
+// Qt on a Wayland compositor. The screen and the scale are the output's as
+// the compositor describes it (WaylandOutput), not Qt's: Qt 6.4 knows whole
+// buffer scales only. The frame is the decoration Qt's Wayland plugin draws
+// itself, known once the compositor has configured the window; where the
+// compositor draws the frame, Wayland tells the client nothing of it.
 class WaylandSystem : public WindowSystem {
 public:
+    WaylandSystem();
+
     DotsPerInch dotsPerInch() override;
     double devicePixelsPerPixel() override;
     QSize screenPixels() override;
     std::string managerName() override;
+    void place(QWidget *window) override;
     QMargins frame(QWidget *window) override;
 
 private:
+    // How long the compositor may take to configure a new window.
+    static constexpr int configureTimeoutMs = 5000;
+
+    WaylandOutput m_output;
     std::optional<QMargins> m_decoration;
 };
 

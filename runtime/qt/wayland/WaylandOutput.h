@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace rt::qt {
+
+// An output as the compositor describes it to every client, whatever Qt
+// makes of it: its mode in device pixels, and how many device pixels make
+// one logical pixel there.
+class WaylandOutput {
+public:
+    QSize mode;
+    double scale = 1.0;
+    // Whether the compositor offers to draw windows' frames itself
+    // (xdg-decoration).
+    bool decoratesWindows = false;
+
+    // The output Qt calls name, or the only one; empty when the compositor
+    // cannot be reached. Read over a connection of its own: Qt 6.4 lends no
+    // access to its own, and the outputs are the compositor's, not Qt's.
+    static std::optional<WaylandOutput> read(const QString &name);
+};
+
+} // namespace rt::qt

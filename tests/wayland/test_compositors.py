@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""The board on every headless Wayland compositor Debian ships, at every
+scale each offers: weston, sway (wlroots), mutter (GNOME; its physical and
+scaled layouts), KWin (Plasma) and cage, at 1, 1.25, 1.5 and 2.
+
+Each case is measured from outside the program: wayland-info gives the
+output's mode (device pixels), its integer wl_output scale and its
+xdg_output logical size, hence the true scale; the compositor's own
+screenshot of the whole output gives the client area and the frame in
+device pixels. The board's m30/m31, m40, m10/m11 are read in the window
+(over AT-SPI) and from --print, and compared with those, and the client
+area with the layout's size at the true device DPI (tests/expected).
+
+Where the compositor draws the frame itself (server-side decoration), the
+board must say that it cannot read the frame, in the window and in --print,
+instead of showing sizes without it.
+
+Prints the whole table to stderr, then fails on the cases that disagree.
+
+Usage: test_compositors.py PROGRAM [unittest arguments]"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import test_wayland as board_on_weston  # noqa: E402  (its screenshot readers and label reader)
+from test_wayland import BOARD, STYLE, client_area, frame_around, number, pixels, starter  # noqa: E402
+
+MODE = (2880, 1800)  # every output's mode in device pixels: whole logical sizes at 1.25, 1.5 and 2
+BASE_DPI = 96        # Qt's logical DPI on Wayland, unless a user forces another
+
+# Who draws the frame of a window that leaves it to the compositor (Qt 6.4
+# does, over xdg-decoration): "client" where the compositor offers no
+# xdg-decoration or answers client-side, "server" where it draws the frame
+# itself (sway 1.7 always; KWin with its Breeze decoration). A client learns
+# nothing of a server-side frame: there the board must say it cannot read
+# the frame, not show sizes without it.
+CASES = [
+    # compositor, scale, mutter's layout mode, KWin's decorations, frames
+    ("weston", 1, None, True, "client"), ("weston", 2, None, True, "client"),
+    ("sway", 1, None, True, "server"), ("sway", 1.25, None, True, "server"),
+    ("sway", 1.5, None, True, "server"), ("sway", 2, None, True, "server"),
+    ("mutter", 1, "physical", True, "client"), ("mutter", 2, "physical", True, "client"),
+    ("mutter", 1.25, "logical", True, "client"), ("mutter", 1.5, "logical", True, "client"),
+    ("mutter", 2, "logical", True, "client"),
+    ("kwin", 1, None, True, "server"), ("kwin", 1.5, None, True, "server"),
+    # KWin without a decoration plugin leaves every frame to its window.
+    ("kwin", 1, None, False, "client"), ("kwin", 1.25, None, False, "client"),
+    ("kwin", 1.5, None, False, "client"), ("kwin", 2, None, False, "client"),
+    # cage: one output of wlroots' default size (1280 x 720) at scale 1.
+    ("cage", 1, None, True, "client"),
+]
+SERVER_FRAME = "server-side decoration"  # what the board says where the frame is the compositor's
+
+LABELS = ("m30", "m31", "m40", "m10", "m11")
+
+
+def reference(session):
+    """The output as the compositor describes it: mode, wl_output scale,
+    logical size, and the true scale (device pixels per logical pixel)."""
+    [output] = session.outputs()
+    logical = output.logical or output.mode
+    if logical == output.mode:
+        # mutter's physical layout: the logical size is the mode, and a
+        # client's pixel is wl_output.scale device pixels across.
+        true = output.scale
+    else:
+        true = output.mode[0] / logical[0]
+        assert abs(output.mode[1] / logical[1] - true) < 1e-9, output
+    output.true = true
+    return output
+
+
+def printed(session, program):
+    run = session.run([program, "--print"], capture_output=True, text=True, timeout=60)
+    if run.returncode != 0:
+        return {name: f"--print failed: {run.stderr.strip()}" for name in LABELS}
+    lines = dict(line.split("\t", 1) for line in run.stdout.splitlines()[1:] if "\t" in line)
+    return {name: lines.get(name) for name in LABELS}
+
+
+def in_window(labels):
+    """The window's labels by name, from their texts (which begin with the
+    label's own words)."""
+    words = {"m30": "twipsperpixelx=", "m31": "twipsperpixely=", "m40": "высота", "m10": "Высота", "m11": "ширина"}
+    found = {}
+    for text, _, _ in labels:
+        for name, word in words.items():
+            if text.split(" ")[0] == word:
+                found[name] = text
+    return {name: found.get(name) for name in LABELS}
+
+
+def size(pair):
+    return "%dx%d" % tuple(pair)
+
+
+def shown(text):
+    """What a label says after its caption: a number, or W x H for m40."""
+    if text is None:
+        return "-"
+    found = re.fullmatch(r"высота (\d+) x ширина(\d+)", text)
+    return f"{found.group(2)}x{found.group(1)}" if found else text.rsplit(" ", 1)[-1]
+
+
+def value_of(text):
+    try:
+        return float(text.rsplit(" ", 1)[1])
+    except (AttributeError, IndexError, ValueError):
+        return None
+
+
+class CompositorTableTest(unittest.TestCase):
+    program = None
+    rows = []
+
+    @classmethod
+    def setUpClass(cls):
+        starter.skip_if_missing("wayland-info", "convert", "dbus-daemon")
+        if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"], capture_output=True,
+                          text=True).stdout != "install ok installed":
+            print("SKIP: qt6-wayland is not installed (scripts/install-deps test)", file=sys.stderr)
+            sys.exit(77)
+
+    @classmethod
+    def tearDownClass(cls):
+        header = ("| compositor, scale, layout | mode; logical; wl_output scale; true scale | m30/m31 window; --print "
+                  "| m40 window; --print | m10/m11 window; --print | client area, device px | frame px l/t/r/b | |")
+        print("\n" + header + "\n|" + "---|" * 8, file=sys.stderr)
+        for row in cls.rows:
+            print(row, file=sys.stderr)
+
+    def test_every_compositor_and_scale(self):
+        skipped = []
+        for compositor, scale, layout, decorations, frames in CASES:
+            name = (f"{compositor} {scale:g}" + (f" {layout}" if layout else "")
+                    + ("" if decorations else " (no decoration plugin)"))
+            with self.subTest(case=name):
+                started = time.monotonic()
+                try:
+                    self.check_case(name, compositor, scale, layout, decorations, frames)
+                except starter.Missing as missing:
+                    skipped.append(f"{name}: {missing}")
+                    self.rows.append(f"| {name} | skipped: {missing} is not installed |||||||")
+                finally:
+                    print(f"{name}: {time.monotonic() - started:.1f} s", file=sys.stderr)
+        if len(skipped) == len(CASES):
+            self.skipTest("no compositor could run: " + "; ".join(skipped))
+
+    def settled(self, session, what, ready=lambda shot: True):
+        """A shot once two in a row agree: compositors fade and zoom."""
+        last = [None]
+        path = os.path.join(session.tmp, "shot.ppm")
+
+        def same():
+            starter.output_screenshot(session, path)
+            shot = pixels.Shot(path)
+            done = last[0] is not None and shot.data == last[0].data and ready(shot)
+            last[0] = shot
+            return shot if done else None
+        return starter.wait_for(what, same, timeout=60, interval=0.1)
+
+    def check_case(self, name, compositor, scale, layout, decorations, frames):
+        screen = MODE if compositor != "weston" else (MODE[0] // scale, MODE[1] // scale)
+        with starter.Session(compositor=compositor, scale=scale, layout=layout, decorations=decorations,
+                             screen="%dx%d" % screen, a11y=True) as session:
+            output = reference(session)
+            if frames == "server":
+                self.check_server_frame(name, session, output)
+                return
+            # weston fades the desktop in from black.
+            desktop = self.settled(session, "the desktop to be drawn",
+                                   lambda shot: compositor != "weston" or any(shot.pixel(10, 10)))
+            session.start([self.program, "-stylesheet", self.style(session)], stderr=subprocess.DEVNULL)
+            window = in_window(self.labels(session))
+            shot = self.settled(session, "the window on the screen", client_area)
+            client = client_area(shot)
+            frame = frame_around(shot, desktop, client)
+            on_paper = printed(session, self.program)
+        self.judge(name, output, window, on_paper, shot, client, frame)
+
+    @staticmethod
+    def style(session):
+        path = os.path.join(session.tmp, "client.qss")
+        Path(path).write_text(STYLE, encoding="utf-8")
+        os.chmod(path, 0o644)
+        return path
+
+    def labels(self, session):
+        reader = session.run([sys.executable, board_on_weston.__file__, "--labels"], capture_output=True,
+                             text=True, timeout=90)
+        self.assertEqual(reader.returncode, 0, reader.stderr)
+        return json.loads(reader.stdout)
+
+    def check_server_frame(self, name, session, output):
+        """The compositor draws the frame: the window shows the error that
+        says so (its message box, read over AT-SPI), and --print says it in
+        one line and exits 1."""
+        session.start([self.program], stderr=subprocess.DEVNULL)
+        said = [text for text, _, _ in self.labels(session) if SERVER_FRAME in text]
+        run = session.run([self.program, "--print"], capture_output=True, text=True, timeout=60)
+        # Under LeakSanitizer its list of suppressions follows, after a rule.
+        lines = run.stderr.split("\n" + "-" * 53 + "\n")[0].splitlines()
+        problems = []
+        if len(said) != 1:
+            problems.append(f"the window does not say that the compositor draws the frame: {said}")
+        if run.returncode != 1 or len(lines) != 1 or SERVER_FRAME not in lines[0]:
+            problems.append(f"--print: status {run.returncode}, {lines}, {run.stdout[:200]!r}")
+        self.rows.append(" | ".join([
+            f"| {name}", self.described(output),
+            "the compositor's frame: the board says it cannot read it (window and --print)", "", "", "", "",
+            "FAILS |" if problems else "|"]))
+        if problems:
+            self.fail("\n".join(problems))
+
+    @staticmethod
+    def described(output):
+        return (f"{size(output.mode)}; {size(output.logical or output.mode)}; {output.scale}; {output.true:g}"
+                + (" (fractional-scale offered)" if output.fractional else ""))
+
+    def judge(self, name, output, window, on_paper, shot, client, frame):
+        true = output.true
+        per_pixel = 1440 / (BASE_DPI * true)
+        expected_client = BOARD.startup(round(BASE_DPI * true)).client_size
+        # Qt 6.4 draws at whole scales only: at a fractional one the
+        # compositor resamples its buffer, and an edge lands on either of two
+        # device pixels.
+        slack = 0 if true == int(true) else 1
+        problems = []
+        if (shot.width, shot.height) != output.mode:
+            problems.append(f"screenshot {shot.width} x {shot.height}, mode {output.mode}")
+        for source, labels in (("window", window), ("--print", on_paper)):
+            for label, axis in (("m30", "x"), ("m31", "y")):
+                want = f"twipsperpixel{axis}= {number(per_pixel)}"
+                if labels[label] != want:
+                    problems.append(f"{source} {label} {labels[label]!r}, true {want!r}")
+            want = f"высота {output.mode[1]} x ширина{output.mode[0]}"
+            if labels["m40"] != want:
+                problems.append(f"{source} m40 {labels['m40']!r}, true {want!r}")
+            # The probes: the frame seen around the client area plus the
+            # smallest client area, one of Qt's pixels (true device pixels).
+            for label, across in (("m10", frame[1] + frame[3]), ("m11", frame[0] + frame[2])):
+                value = value_of(labels[label])
+                want = (across + true) * per_pixel
+                if value is None or abs(value - want) > slack * per_pixel + 1e-6:
+                    problems.append(f"{source} {label} {labels[label]!r}, true {number(want)} "
+                                    f"(frame {'/'.join(map(str, frame))} px)")
+        if client is None or any(abs(a - b) > slack for a, b in zip(client[2:], expected_client)):
+            problems.append(f"client area {client and client[2:]} px, true {expected_client}")
+
+        def pair(labels, first, second):
+            return f"{shown(labels[first])}/{shown(labels[second])}"
+
+        self.rows.append(" | ".join([
+            f"| {name}", self.described(output),
+            f"{pair(window, 'm30', 'm31')}; {pair(on_paper, 'm30', 'm31')} (true {number(per_pixel)})",
+            f"{shown(window['m40'])}; {shown(on_paper['m40'])} (true {size(output.mode)})",
+            f"{pair(window, 'm10', 'm11')}; {pair(on_paper, 'm10', 'm11')}",
+            f"{client and size(client[2:])} (true {size(expected_client)})",
+            "/".join(map(str, frame)),
+            "FAILS |" if problems else "|"]))
+        if problems:
+            self.fail("\n".join(problems))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__.strip().splitlines()[-1].strip())
+    CompositorTableTest.program = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
