@@ -83,19 +83,8 @@ void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE clien
     HWND created = CreateWindowExW(0, formClassName, widen(caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
                                    this);
-    if (created) {
-        // AdjustWindowRectEx knows the frame at the system's DPI only; on a
-        // monitor of another scale Windows draws the monitor's, so the client
-        // area is made the layout's size here.
-        RECT inside{};
-        GetClientRect(created, &inside);
-        const int dx = client.cx - inside.right;
-        const int dy = client.cy - inside.bottom;
-        if (dx != 0 || dy != 0)
-            SetWindowPos(created, nullptr, 0, 0, outer.right - outer.left + dx, outer.bottom - outer.top + dy,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (created)
         return;
-    }
     const DWORD code = GetLastError();
     // A failure after WM_NCCREATE has passed WM_NCDESTROY: no handle is left here.
     m_handle = nullptr;
