@@ -4,6 +4,7 @@
 #include "runtime/Errors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rt::win32 {
 
@@ -12,17 +13,36 @@ using window::Kind;
 
 namespace {
 
-// The screen's device pixels per inch along one axis; the manifest makes the
-// process DPI aware, so this is the system's own setting, not a scaled 96.
-int dotsPerInch(int axis)
+// The device pixels per inch of the monitor the window opens on (the
+// primary one: CreateWindow's default place), read once at start. The
+// manifest makes the process aware of each monitor's DPI, so Windows never
+// scales the window and the number is that monitor's own, even when the
+// system's DPI, which GetDeviceCaps gives, is another monitor's.
+std::pair<int, int> dotsPerInch()
 {
+    using DpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    constexpr int effectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    const auto forMonitor = shcore ? reinterpret_cast<DpiForMonitor>(
+                                         reinterpret_cast<void *>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                                   : nullptr;
+    UINT x = 0;
+    UINT y = 0;
+    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    const bool known = forMonitor && monitor && SUCCEEDED(forMonitor(monitor, effectiveDpi, &x, &y));
+    if (shcore)
+        FreeLibrary(shcore);
+    if (known && x > 0 && y > 0)
+        return {int(x), int(y)};
+    // Before Windows 8.1 only the system's DPI exists.
     HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, axis) : 0;
+    const int dpiX = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    const int dpiY = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
     if (screen)
         ReleaseDC(nullptr, screen);
-    if (dpi <= 0)
+    if (dpiX <= 0 || dpiY <= 0)
         throw RuntimeError("The screen cannot be read: no display device context");
-    return dpi;
+    return {dpiX, dpiY};
 }
 
 int screenMetric(int index)
@@ -81,7 +101,8 @@ Win32Runtime::~Win32Runtime() = default;
 // The whole table in device pixels, converted once.
 win32::PixelLayout Win32Runtime::scaledLayout()
 {
-    takeScale(dotsPerInch(LOGPIXELSX), dotsPerInch(LOGPIXELSY));
+    const auto [dpiX, dpiY] = dotsPerInch();
+    takeScale(dpiX, dpiY);
     win32::PixelLayout pixels;
     const auto x = [this](int twips) { return pixelsX(Twips(float(twips))); };
     const auto y = [this](int twips) { return pixelsY(Twips(float(twips))); };

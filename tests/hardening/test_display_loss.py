@@ -30,15 +30,30 @@ EXIT_WITHIN = 30
 
 
 def allow_core_files():
-    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    # Up to the hard limit only: raising that needs a privilege containers,
+    # CI runners and a shell after `ulimit -c 0` do not have.
+    hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
 
-def core_files_land_in_cwd():
+def why_no_core_file_lands_in_cwd():
+    """Why a crash here would leave no core file in its working folder; None if it would."""
     with open("/proc/sys/kernel/core_pattern") as pattern:
-        return not pattern.read().startswith("|")
+        if pattern.read().startswith("|"):
+            return "the kernel hands core files to a program (core_pattern)"
+    if resource.getrlimit(resource.RLIMIT_CORE)[1] == 0:
+        return "the hard limit on core files is 0"
+    return None
 
 
 class DisplayLossTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.no_core_file = why_no_core_file_lands_in_cwd()
+        if cls.no_core_file:
+            print(f"core file check skipped: {cls.no_core_file}; exit status and stderr still checked",
+                  file=sys.stderr)
 
     def setUp(self):
         self.folders = []
@@ -71,7 +86,7 @@ class DisplayLossTest(unittest.TestCase):
         self.assertEqual(len(lines), 1, f"{what}: expected one line on stderr, got {lines}")
         self.assertTrue(lines[0].startswith(first_words), f"{what}: expected a line starting with "
                         f"{' or '.join(map(repr, first_words))}, got {lines[0]!r}")
-        if core_files_land_in_cwd():
+        if not self.no_core_file:
             self.assertEqual(left, [], f"{what}: left behind in its working folder")
         return lines[0]
 

@@ -25,9 +25,31 @@ import expected  # noqa: E402
 BUILD = SOURCE = VERSION = None
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
-# What the package needs to run, whatever else dpkg-shlibdeps finds.
-NEEDED_LIBRARIES = ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6", "libxcb1",
-                    "libxcb-randr0")
+# What the package needs to run, whatever else dpkg-shlibdeps finds: the
+# libraries by soname; their packages' names differ between releases
+# (libqt6core6 became libqt6core6t64) and are asked of dpkg.
+NEEDED_LIBRARIES = ("libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libc.so.6", "libstdc++.so.6",
+                    "libxcb.so.1", "libxcb-randr.so.0")
+
+
+def packages_of_libraries(binary, sonames):
+    """{soname: the package that installed the file the binary loads for it}."""
+    ldd = subprocess.run(["ldd", str(binary)], check=True, capture_output=True, text=True).stdout
+    loaded = dict(re.findall(r"^\s*(\S+) => (/\S+)", ldd, re.M))
+    packages = {}
+    for soname in sonames:
+        path = Path(loaded[soname])
+        # dpkg knows a file by the path its package ships, under /usr or not.
+        candidates = {str(path), str(path.resolve())}
+        candidates |= {c.removeprefix("/usr") if c.startswith("/usr/") else "/usr" + c for c in set(candidates)}
+        for candidate in sorted(candidates):
+            owner = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+            if owner.returncode == 0:
+                packages[soname] = owner.stdout.split(":")[0]
+                break
+        else:
+            raise AssertionError(f"no package owns {path}")
+    return packages
 
 
 def png_size(data):
@@ -125,7 +147,13 @@ class MetainfoTest(unittest.TestCase):
         result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", str(self.path)],
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotRegex(result.stdout, r"^[EWIP]: ", result.stdout)
+        issues = re.findall(r"^[EWIP]: .*$", result.stdout, re.M)
+        version = subprocess.run(["appstreamcli", "--version"], capture_output=True, text=True).stdout
+        if tuple(map(int, re.search(r"(\d+)\.(\d+)", version).groups())) < (1, 0):
+            # <developer id><name> replaced <developer_name> in AppStream 1.0,
+            # which warns of the old tag; 0.16 only says it knows no such tag.
+            issues = [line for line in issues if not re.fullmatch(r"I: [^:]+:\d+: unknown-tag developer", line)]
+        self.assertEqual(issues, [], result.stdout)
 
     def test_names_what_is_installed(self):
         self.assertEqual(self.path.name, self.root.findtext("id") + ".metainfo.xml")
@@ -153,7 +181,7 @@ class MetainfoTest(unittest.TestCase):
 
 
 class DebianPackageTest(unittest.TestCase):
-    TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "fakeroot", "lintian", "Xvfb", "openbox", "xrdb",
+    TOOLS = ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps", "ldd", "fakeroot", "lintian", "Xvfb", "openbox", "xrdb",
              "dbus-daemon", "wmctrl", "import")
 
     @classmethod
@@ -197,11 +225,12 @@ class DebianPackageTest(unittest.TestCase):
         depends = {re.sub(r"\s*\(.*\)", "", item.strip()): item.strip()
                    for item in self.field("Depends").split(",")}
         self.assertIn("fonts-liberation2", depends)
-        for library in NEEDED_LIBRARIES:
-            with self.subTest(library=library):
+        packages = packages_of_libraries(self.root / "usr/bin/coordboard", NEEDED_LIBRARIES)
+        for library, package in packages.items():
+            with self.subTest(library=library, package=package):
                 # dpkg-shlibdeps writes a lowest version; a hand-written list rarely does.
-                self.assertRegex(depends.get(library, ""), rf"^{re.escape(library)}( \(>= [^)]+\))?$")
-        self.assertRegex(depends["libqt6widgets6"], r"\(>= 6\.")
+                self.assertRegex(depends.get(package, ""), rf"^{re.escape(package)}( \(>= [^)]+\))?$")
+        self.assertRegex(depends[packages["libQt6Widgets.so.6"]], r"\(>= 6\.")
 
     def test_recommends_the_wayland_plugin(self):
         # Loaded by Qt at run time: no library dependency names it.

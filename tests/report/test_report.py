@@ -96,6 +96,7 @@ class ReportTest(unittest.TestCase):
 
                 process = session.start([PROGRAM])
                 wid = session.find_window(TITLE)
+                self.check_qt_loaded(process)
                 # The watch sees the window shown.
                 self.assertNotEqual(watch.mapped(), [], "the watch saw no window mapped")
                 shown = board.Accessible(process, geometry).labels()
@@ -142,9 +143,24 @@ class ReportTest(unittest.TestCase):
         xft = session.run(["xrdb", "-query"], capture_output=True, text=True, check=True).stdout
         self.assertEqual(dpi, re.search(r"^Xft\.dpi:\s*(\S+)$", xft, re.M)[1])
         self.assertEqual(manager, self.manager_name(session))
-        installed = session.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
-                                capture_output=True, text=True).stdout
-        self.assertTrue(installed.startswith(qt), f"Qt {qt}, libqt6core6 {installed}")
+        self.qt = qt
+
+    def check_qt_loaded(self, process):
+        """The header's Qt is the Qt library the running program loaded: its
+        file's version, and the version of the package that installed it."""
+        with open(f"/proc/{process.pid}/maps") as maps:
+            loaded = {line.split()[-1] for line in maps if "/libQt6Core.so" in line}
+        self.assertEqual(len(loaded), 1, loaded)
+        path = loaded.pop()
+        self.assertEqual(re.search(r"libQt6Core\.so\.(\d+\.\d+\.\d+)$", path)[1], self.qt, path)
+        owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+        if owner.returncode != 0:  # a Qt not installed from a package
+            print(f"{path}: no package owns it; its version not compared", file=sys.stderr)
+            return
+        package = owner.stdout.split(":")[0]
+        installed = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                                   capture_output=True, text=True).stdout
+        self.assertTrue(installed.split(":")[-1].startswith(self.qt), f"Qt {self.qt}, {package} {installed}")
 
     def manager_name(self, session):
         root = session.run(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"],

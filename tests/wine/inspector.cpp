@@ -753,12 +753,54 @@ int check()
 
 } // namespace
 
+// The primary monitor, where the program's window opens, as a process aware
+// of each monitor's DPI sees it: its own DPI and its size in device pixels,
+// the system's DPI beside them, and the report lines the program owes it.
+int monitor()
+{
+    using DpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    const auto forMonitor = reinterpret_cast<DpiForMonitor>(
+        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor")));
+    HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!forMonitor || FAILED(forMonitor(primary, 0, &dpiX, &dpiY)) || !GetMonitorInfoW(primary, &info)) {
+        line("FAIL the primary monitor's DPI cannot be read");
+        return 1;
+    }
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    const long width = info.rcMonitor.right - info.rcMonitor.left;
+    const long height = info.rcMonitor.bottom - info.rcMonitor.top;
+    line("monitor " + std::to_string(dpiX) + " " + std::to_string(dpiY) + " " + std::to_string(width) + " "
+         + std::to_string(height) + " system " + std::to_string(systemDpi));
+    line("expect m30\ttwipsperpixelx= " + rt::numberText(float(1440.0 / dpiX)));
+    line("expect m31\ttwipsperpixely= " + rt::numberText(float(1440.0 / dpiY)));
+    line("expect m40\tвысота " + std::to_string(height) + " x ширина" + std::to_string(width));
+    const window::Rect formRect = window::form.spec().rect;
+    line("client " + std::to_string(toPixels(formRect.width, float(1440.0 / dpiX))) + "x"
+         + std::to_string(toPixels(formRect.height, float(1440.0 / dpiY))));
+    return 0;
+}
+
 int wmain(int argc, wchar_t *argv[])
 {
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"monitor") {
+        using SetContext = BOOL(WINAPI *)(HANDLE);
+        const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, as the program's manifest asks
+        if (!set || !set(reinterpret_cast<HANDLE>(-4)))
+            SetProcessDPIAware(); // Wine 8: one DPI for the system and every monitor
+        return monitor();
+    }
     // Same pixels as the program sees: no scaling of this process either.
     SetProcessDPIAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"check")
         return check();
     if (command == L"copy" && argc > 2)
@@ -785,6 +827,6 @@ int wmain(int argc, wchar_t *argv[])
         press({VK_MENU, VK_F4});
         return 0;
     }
-    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE");
+    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE | monitor");
     return 2;
 }
