@@ -547,19 +547,8 @@ class Session:
             argv = self._steered(number) + argv + ["--xwayland"]
         self.compositor = self._spawn(argv, log="weston")
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], name)
-
-        def accepts():
-            if self.compositor.poll() is not None:
-                raise StartError("weston exited at start" + self._log_tail("weston"))
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-                try:
-                    probe.connect(path)
-                except OSError:
-                    return False
-            return True
-
         try:
-            wait_for("weston to accept clients", accepts, 15)
+            wait_for("weston to accept clients", lambda: self._serving("weston", path, self.compositor), 15)
         except Timeout as error:
             raise StartError(str(error) + self._log_tail("weston")) from None
         self.wayland_display = name
