@@ -24,6 +24,12 @@ DPI = 96
 SCREEN = "1920x1200"
 
 
+def without_suppressions(stderr):
+    """stderr without the list of suppressions LeakSanitizer prints at exit
+    in the sanitizer build: what it suppressed is no report."""
+    return re.sub(r"-{53}\nSuppressions used:\n.*\Z", "", stderr, flags=re.S)
+
+
 def number_at_end(text):
     match = re.fullmatch(r"(.*\D)(\d+)", text)
     if not match:
@@ -100,7 +106,7 @@ class ManagerTest(unittest.TestCase):
             monitor = primary_monitor(session)
 
             printed = session.run([PROGRAM, "--print"], capture_output=True, text=True, timeout=60)
-            self.assertEqual((printed.returncode, printed.stderr), (0, ""))
+            self.assertEqual((printed.returncode, without_suppressions(printed.stderr)), (0, ""))
             header, *lines = printed.stdout.splitlines()
             texts = dict(line.split("\t", 1) for line in lines)
             named = re.search(r"; window manager (.*?); \S+ dpi;", header)
