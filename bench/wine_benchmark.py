@@ -5,15 +5,21 @@ coordboard.exe and the bare window (bench/baseline_win32.cpp: one STATIC
 label, the board's client size, the same flags and manifest) run in turn
 (A B A B ...) in the tests' private session (tests/session) under a warm Wine. Each start is
 timed from exec to the X map of its window; its peak resident memory is read
-after the first paint. The figures are the medians of the per-pair ratios.
+after the first paint. Each exe runs as a copy, as a user unpacks it: the exe
+as ld wrote it showed 0.8 MB more resident memory under Wine than the same
+bytes copied. The figures are the medians of the per-round ratios.
+With --before, an older build joins the rounds (A B C, then rotated), so that
+both are measured against the same bare window under the same load.
 Figures are printed, never asserted: this is not a test.
 
-  bench/run-benchmark --wine                   # builds into build-win-bench/
-  bench/run-benchmark --wine --program OLD.exe # an older build against the same bare window
+  bench/run-benchmark --wine                    # builds into build-win-bench/
+  bench/run-benchmark --wine --program OLD.exe  # an older build against the same bare window
+  bench/run-benchmark --wine --before OLD.exe   # this build and an older one, in the same rounds
 """
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -25,8 +31,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
 import session as starter  # noqa: E402
 
 # What the board should reach against the bare window; printed beside the figures.
-TARGET_STARTUP_RATIO = 1.15
-TARGET_MEMORY_RATIO = 1.15
+TARGET_STARTUP_RATIO = 1.10
+TARGET_MEMORY_RATIO = 1.10
 
 
 def parse_args(argv):
@@ -38,10 +44,11 @@ def parse_args(argv):
                    help="Linux build directory for the map watcher (default: build-bench)")
     p.add_argument("--no-build", action="store_true", help="use the programs already built")
     p.add_argument("--program", help="the coordboard.exe to measure (default: the one in --build-dir)")
-    p.add_argument("--pairs", type=int, default=21, help="timed pairs after the warm-up (default 21)")
-    p.add_argument("--warmup", type=int, default=3, help="untimed pairs first (default 3)")
+    p.add_argument("--before", metavar="OLD.exe", help="an older coordboard.exe measured in the same rounds")
+    p.add_argument("--pairs", type=int, default=21, help="timed rounds after the warm-up (default 21)")
+    p.add_argument("--warmup", type=int, default=3, help="untimed rounds first (default 3)")
     p.add_argument("--dpi", type=int, default=96, help="Wine's LogPixels (default 96)")
-    p.add_argument("--quick", action="store_true", help="7 pairs, 1 warm-up pair")
+    p.add_argument("--quick", action="store_true", help="7 rounds, 1 warm-up round")
     p.add_argument("--verbose", action="store_true", help="print every run")
     a = p.parse_args(argv)
     if a.quick:
@@ -119,15 +126,24 @@ def measure(a, session):
     baseline = os.path.join(a.build_dir, "coordboard-baseline.exe")
     env = dict(session.env, WINEPREFIX=os.path.join(a.build_dir, "wineprefix"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=")
+    programs = [("coordboard", program), ("bare window", baseline)]
+    if a.before:
+        programs.insert(1, ("before", os.path.abspath(a.before)))
+    copies = tempfile.mkdtemp(prefix="measured-", dir=a.build_dir)
+    shown = {}
+    for i, (name, exe) in enumerate(programs):
+        copy = os.path.join(copies, "%d-%s" % (i, os.path.basename(exe)))
+        shutil.copyfile(exe, copy)
+        shown[copy] = exe
+        programs[i] = (name, copy)
     started = time.monotonic()
     try:
         prepare_prefix(env, a.dpi)
-        runs = {"coordboard": [], "bare window": []}
+        runs = {name: [] for name, _ in programs}
         for round_ in range(a.warmup + a.pairs):
-            # Alternated, and which one goes first alternates too.
-            order = [("coordboard", program), ("bare window", baseline)]
-            if round_ % 2:
-                order.reverse()
+            # Alternated, and which one goes first turns too.
+            shift = round_ % len(programs)
+            order = programs[shift:] + programs[:shift]
             for name, exe in order:
                 r = run_once(mapwatch, env, exe)
                 if round_ >= a.warmup:
@@ -137,26 +153,30 @@ def measure(a, session):
                                                                       "" if round_ >= a.warmup else " (warm-up)"))
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        shutil.rmtree(copies, ignore_errors=True)
 
-    def ratios(key):
-        return [c[key] / b[key] for c, b in zip(runs["coordboard"], runs["bare window"])]
+    def ratios(name, key):
+        return [c[key] / b[key] for c, b in zip(runs[name], runs["bare window"])]
 
-    print("Windows build under %s, %d dpi, %d alternated pairs after %d warm-up pairs" % (
+    print("Windows build under %s, %d dpi, %d alternated rounds after %d warm-up rounds" % (
         subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip(), a.dpi, a.pairs,
         a.warmup))
-    print("  program: %s" % os.path.relpath(program, ROOT))
+    for name, exe in programs[:-1]:
+        print("  %-12s %s" % (name + ":", os.path.relpath(shown[exe], ROOT)))
     for key, unit, title in (("startup_ms", "ms", "Exec to window mapped"), ("hwm_mb", "MB", "Peak resident memory"),
                              ("cpu_ms", "ms", "CPU time, exec to exit")):
         print(title)
         for name in runs:
             print("  %-12s %s" % (name, describe([r[key] for r in runs[name]], unit)))
-    for key, target, title in (("startup_ms", TARGET_STARTUP_RATIO, "time"), ("hwm_mb", TARGET_MEMORY_RATIO, "memory"),
-                               ("cpu_ms", None, "CPU")):
-        values = ratios(key)
-        median = statistics.median(values)
-        goal = "" if target is None else "   target <= %.2f: %s" % (target, "met" if median <= target else "NOT met")
-        print("Ratio coordboard / bare window, %s: median %.2f (min %.2f, max %.2f)%s" % (
-            title, median, min(values), max(values), goal))
+    for name, _ in programs[:-1]:
+        for key, target, title in (("startup_ms", TARGET_STARTUP_RATIO, "time"),
+                                   ("hwm_mb", TARGET_MEMORY_RATIO, "memory"), ("cpu_ms", None, "CPU")):
+            values = ratios(name, key)
+            median = statistics.median(values)
+            quartiles = statistics.quantiles(values, n=4) if len(values) > 1 else [median, median, median]
+            goal = "" if target is None else "   target <= %.2f: %s" % (target, "met" if median <= target else "NOT met")
+            print("Ratio %s / bare window, %s: median %.2f (IQR %.2f-%.2f, min %.2f, max %.2f)%s" % (
+                name, title, median, quartiles[0], quartiles[2], min(values), max(values), goal))
     print("Took %.0f s (load %.1f on %d cores)." % (time.monotonic() - started, os.getloadavg()[0], os.cpu_count()))
     return 0
 

@@ -25,7 +25,7 @@ std::string OffscreenSystem::managerName()
 }
 
 // These platforms know their frame before the window is shown, or have none.
-QMargins OffscreenSystem::frame(QWidget *window)
+std::optional<QMargins> OffscreenSystem::frame(QWidget *window)
 {
     return qtscreen::frame(window);
 }

@@ -17,6 +17,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -231,31 +233,50 @@ Twips QtRuntime::height(Control control)
     return widget == m_form.get() ? formHeight() : twipsY(widget->height());
 }
 
+// Where the window system draws a frame it tells nothing of, the outer size
+// is unknown and reads as NaN: no number would be true. Writing that NaN back
+// gives the client the size it had when the outer size was first read.
+Twips QtRuntime::unknownOuterSize()
+{
+    if (!m_clientWhenUnknown)
+        m_clientWhenUnknown = m_form->size();
+    return Twips(std::numeric_limits<float>::quiet_NaN());
+}
+
 Twips QtRuntime::formWidth()
 {
-    const QMargins frame = m_system->frame(m_form.get());
-    return twipsX(m_form->width() + frame.left() + frame.right());
+    const std::optional<QMargins> frame = m_system->frame(m_form.get());
+    if (!frame)
+        return unknownOuterSize();
+    return twipsX(m_form->width() + frame->left() + frame->right());
 }
 
 Twips QtRuntime::formHeight()
 {
-    const QMargins frame = m_system->frame(m_form.get());
-    return twipsY(m_form->height() + frame.top() + frame.bottom());
+    const std::optional<QMargins> frame = m_system->frame(m_form.get());
+    if (!frame)
+        return unknownOuterSize();
+    return twipsY(m_form->height() + frame->top() + frame->bottom());
 }
 
-// The client is asked for what is left of the outer size inside the frame;
-// the window system says what it keeps of that.
+// The client is asked for what is left of the outer size inside the frame
+// (all of it, where the frame is unknown); the window system says what it
+// keeps of that.
 void QtRuntime::setFormWidth(Twips width)
 {
-    const QMargins frame = m_system->frame(m_form.get());
-    const int client = pixelsX(width) - frame.left() - frame.right();
+    const std::optional<QMargins> frame = m_system->frame(m_form.get());
+    if (!frame && std::isnan(width.value()) && m_clientWhenUnknown)
+        return m_form->resize(m_clientWhenUnknown->width(), m_form->height());
+    const int client = pixelsX(width) - (frame ? frame->left() + frame->right() : 0);
     m_form->resize(m_system->keptClientSize(m_form.get(), QSize(client, m_form->height())));
 }
 
 void QtRuntime::setFormHeight(Twips height)
 {
-    const QMargins frame = m_system->frame(m_form.get());
-    const int client = pixelsY(height) - frame.top() - frame.bottom();
+    const std::optional<QMargins> frame = m_system->frame(m_form.get());
+    if (!frame && std::isnan(height.value()) && m_clientWhenUnknown)
+        return m_form->resize(m_form->width(), m_clientWhenUnknown->height());
+    const int client = pixelsY(height) - (frame ? frame->top() + frame->bottom() : 0);
     m_form->resize(m_system->keptClientSize(m_form.get(), QSize(m_form->width(), client)));
 }
 
@@ -286,6 +307,7 @@ void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
+        m_system->loadEnded();
         m_system->place(m_form.get());
         m_form->show();
     }
@@ -304,8 +326,10 @@ void QtRuntime::reportError(const std::string &message)
     // A load that fails leaves no window behind its message, also where the
     // window was shown early for its frame (WindowSystem::frame) and would be
     // drawn, half filled, by the message box's event loop.
-    if (!m_shown)
+    if (!m_shown) {
         m_form->hide();
+        m_system->loadEnded();
+    }
     if (showError)
         showError(QString::fromStdString(message));
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rt::qt {
 
@@ -56,6 +57,7 @@ protected:
     PlatformFacts platformFacts() override;
 
 private:
+    Twips unknownOuterSize();
     // A layout rectangle in Qt's pixels.
     QRect pixelRect(const window::Rect &rect) const;
     QWidget *container(const window::ControlSpec &spec) const;
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<WindowSystem> m_system;
+    // The client's size when an unknown outer size was first read.
+    std::optional<QSize> m_clientWhenUnknown;
     bool m_shown = false;
 };
 

@@ -8,6 +8,8 @@ void WindowSystem::windowMade(QWidget *) {}
 
 void WindowSystem::place(QWidget *) {}
 
+void WindowSystem::loadEnded() {}
+
 // At least one pixel each way: Qt unmaps a shown window sized to zero.
 QSize WindowSystem::keptClientSize(QWidget *, QSize requested)
 {

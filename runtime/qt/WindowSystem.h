@@ -3,6 +3,8 @@
 #include <QMargins>
 #include <QSize>
 
+#include <optional>
+
 #include <string>
 
 class QWidget;
@@ -38,10 +40,14 @@ public:
     virtual void windowMade(QWidget *window);
     // Before the window is first shown.
     virtual void place(QWidget *window);
+    // The load is over, shown or failed: whatever a system put on the
+    // screen to learn about the window goes away.
+    virtual void loadEnded();
     // The frame around the window's client area, in Qt's pixels: what the
-    // outer size adds to the client. The window must be fully built: a
+    // outer size adds to the client. Empty where the frame is the system's
+    // own and nothing tells its size. The window must be fully built: a
     // system may have to show it to learn the frame.
-    virtual QMargins frame(QWidget *window) = 0;
+    virtual std::optional<QMargins> frame(QWidget *window) = 0;
     // The client size the system keeps for the window when asked for this
     // one, in Qt's pixels.
     virtual QSize keptClientSize(QWidget *window, QSize requested);

@@ -49,7 +49,6 @@ void ControlWindows::build(HWND form, const PixelLayout &pixels, HFONT font)
             if (!child)
                 throw RuntimeError("The control " + quoted(row.name) + " cannot be created"
                                    + systemError(GetLastError()));
-            SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             m_handles[i] = child;
         }
     }

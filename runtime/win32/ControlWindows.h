@@ -12,8 +12,8 @@
 namespace rt::win32 {
 
 // Registers the window classes and builds the form's child windows, the
-// buttons and picture boxes, from the layout: each goes to the bottom of its
-// siblings as it is made, so the table's order (topmost first) becomes the
+// buttons and picture boxes, from the layout: the system puts each new child
+// window below its siblings, so the table's order (topmost first) becomes the
 // stacking order. Owns the picture boxes' window objects.
 class ControlWindows {
 public:

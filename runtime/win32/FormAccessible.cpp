@@ -12,16 +12,6 @@ HRESULT disconnected()
     return RPC_E_DISCONNECTED;
 }
 
-// From oleaut32, which oleacc has loaded by the time a client calls: the
-// program does not import it, so it does not load at start.
-BSTR allocateString(const std::wstring &text)
-{
-    using Allocate = BSTR(WINAPI *)(const OLECHAR *, UINT);
-    static const auto allocate = reinterpret_cast<Allocate>(
-        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"oleaut32.dll"), "SysAllocStringLen")));
-    return allocate ? allocate(text.data(), static_cast<UINT>(text.size())) : nullptr;
-}
-
 void clear(VARIANT *variant)
 {
     variant->vt = VT_EMPTY;
@@ -41,8 +31,9 @@ void setChild(VARIANT *variant, std::size_t index)
 
 } // namespace
 
-FormAccessible::FormAccessible(HWND form, const FormSurface &surface, IAccessible *standard)
-    : m_form(form), m_surface(&surface), m_standard(standard)
+FormAccessible::FormAccessible(HWND form, const FormSurface &surface, IAccessible *standard,
+                               const AccessibilityLibraries &libraries)
+    : m_libraries(libraries), m_form(form), m_surface(&surface), m_standard(standard)
 {
     m_standard->AddRef();
 }
@@ -94,17 +85,14 @@ std::size_t FormAccessible::windowCount() const
     return count;
 }
 
-// The system's object for a child window, as oleacc (loaded by now) makes it.
+// The system's object for a child window, as oleacc makes it.
 IAccessible *FormAccessible::windowObject(const VARIANT &child) const
 {
-    using FromWindow = HRESULT(WINAPI *)(HWND, DWORD, REFIID, void **);
-    static const auto fromWindow = reinterpret_cast<FromWindow>(
-        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
     std::size_t index = 0;
     IAccessible *object = nullptr;
-    if (fromWindow && target(child, index) == Target::Window)
-        fromWindow(windowAt(index - labelCount), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IAccessible),
-                   reinterpret_cast<void **>(&object));
+    if (target(child, index) == Target::Window)
+        m_libraries.accessibleObjectFromWindow(windowAt(index - labelCount), static_cast<DWORD>(OBJID_WINDOW),
+                                               __uuidof(IAccessible), reinterpret_cast<void **>(&object));
     return object;
 }
 
@@ -260,7 +248,7 @@ STDMETHODIMP FormAccessible::get_accName(VARIANT child, BSTR *name)
         child,
         [&](std::size_t label) {
             const std::wstring &text = m_surface->text(label);
-            *name = allocateString(text);
+            *name = m_libraries.sysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
             return *name ? S_OK : E_OUTOFMEMORY;
         },
         [&](IAccessible *object, VARIANT self) { return object->get_accName(self, name); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibilityLibraries.h"
 #include "FormSurface.h"
 
 #include <oleacc.h>
@@ -18,7 +19,8 @@ class FormAccessible final : public IAccessible {
 public:
     // standard: the system's own object for the client area; this object
     // keeps a reference to it.
-    FormAccessible(HWND form, const FormSurface &surface, IAccessible *standard);
+    FormAccessible(HWND form, const FormSurface &surface, IAccessible *standard,
+                   const AccessibilityLibraries &libraries);
 
     // The form goes away: from now on every call fails instead of reading it.
     void disconnect();
@@ -74,6 +76,7 @@ private:
     RECT screenRect(std::size_t label) const;
 
     LONG m_references = 1;
+    const AccessibilityLibraries &m_libraries;
     HWND m_form;
     const FormSurface *m_surface;
     IAccessible *m_standard;

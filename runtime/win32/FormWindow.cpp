@@ -1,49 +1,21 @@
 #include "FormWindow.h"
 
+#include "AccessibilityLibraries.h"
 #include "ControlIds.h"
 #include "FormAccessible.h"
 #include "ResourceIds.h"
 #include "Text.h"
 #include "runtime/Errors.h"
 
-#include <objbase.h>
-#include <oleacc.h>
-
 #include <exception>
 
 namespace rt::win32 {
-
-namespace {
-
-// oleacc is loaded when a client first asks for the form's accessible
-// object, not at start: most runs never meet one.
-struct Oleacc {
-    decltype(&LresultFromObject) lresultFromObject = nullptr;
-    decltype(&CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
-
-    static const Oleacc &get()
-    {
-        static const Oleacc functions = [] {
-            Oleacc loaded;
-            if (HMODULE module = LoadLibraryW(L"oleacc.dll")) {
-                loaded.lresultFromObject = reinterpret_cast<decltype(&LresultFromObject)>(
-                    reinterpret_cast<void *>(GetProcAddress(module, "LresultFromObject")));
-                loaded.createStdAccessibleObject = reinterpret_cast<decltype(&CreateStdAccessibleObject)>(
-                    reinterpret_cast<void *>(GetProcAddress(module, "CreateStdAccessibleObject")));
-            }
-            return loaded;
-        }();
-        return functions;
-    }
-};
-
-} // namespace
 
 ATOM FormWindow::registerClass(HINSTANCE instance)
 {
     WNDCLASSEXW form{};
     form.cbSize = sizeof(form);
-    form.lpfnWndProc = procedure;
+    form.lpfnWndProc = windowProcedure<FormWindow>;
     form.hInstance = instance;
     form.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(COORDBOARD_ICON), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
@@ -71,7 +43,7 @@ FormWindow::~FormWindow()
     }
     onNcDestroy();
     if (m_comInitialised)
-        CoUninitialize();
+        m_libraries->coUninitialize();
 }
 
 void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE client)
@@ -93,25 +65,15 @@ void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE clien
                            : m_createError);
 }
 
+// A hidden window is painted whole when it is shown: the load's captions
+// need no repaint of their own (under Wine each would be a server call).
 void FormWindow::labelChanged(std::size_t label)
 {
     if (!m_handle)
         return;
-    InvalidateRect(m_handle, &m_surface.rect(label), FALSE);
+    if (IsWindowVisible(m_handle))
+        InvalidateRect(m_handle, &m_surface.rect(label), FALSE);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, m_handle, OBJID_CLIENT, static_cast<LONG>(label + 1));
-}
-
-LRESULT CALLBACK FormWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto *self = static_cast<FormWindow *>(reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_handle = window;
-    }
-    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return self->onMessage(message, wParam, lParam);
 }
 
 LRESULT FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -197,34 +159,32 @@ LRESULT FormWindow::onGetObject(WPARAM wParam, LPARAM lParam)
 {
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT))
         return DefWindowProcW(m_handle, WM_GETOBJECT, wParam, lParam);
-    const Oleacc &oleacc = Oleacc::get();
-    if (!oleacc.lresultFromObject || !oleacc.createStdAccessibleObject)
+    if (!m_libraries)
+        m_libraries = AccessibilityLibraries::get();
+    if (!m_libraries)
         return DefWindowProcW(m_handle, WM_GETOBJECT, wParam, lParam);
     if (!m_accessible) {
         if (!m_comInitialised) {
-            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            const HRESULT com = m_libraries->coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
             m_comInitialised = SUCCEEDED(com);
         }
         IAccessible *standard = nullptr;
-        if (FAILED(oleacc.createStdAccessibleObject(m_handle, OBJID_CLIENT, __uuidof(IAccessible),
-                                                    reinterpret_cast<void **>(&standard))))
+        if (FAILED(m_libraries->createStdAccessibleObject(m_handle, OBJID_CLIENT, __uuidof(IAccessible),
+                                                          reinterpret_cast<void **>(&standard))))
             return DefWindowProcW(m_handle, WM_GETOBJECT, wParam, lParam);
-        m_accessible = new FormAccessible(m_handle, m_surface, standard);
+        m_accessible = new FormAccessible(m_handle, m_surface, standard, *m_libraries);
         standard->Release();
     }
-    return oleacc.lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible *>(m_accessible));
+    return m_libraries->lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible *>(m_accessible));
 }
 
-// The window is gone: its accessible object stops reading this one, and
-// nothing reaches this object through the handle any more.
+// The window is gone: its accessible object stops reading this one.
 void FormWindow::onNcDestroy()
 {
-    if (m_handle)
-        SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
     m_handle = nullptr;
     if (m_accessible) {
         m_accessible->disconnect();
-        CoDisconnectObject(static_cast<IAccessible *>(m_accessible), 0);
+        m_libraries->coDisconnectObject(static_cast<IAccessible *>(m_accessible), 0);
         m_accessible->Release();
         m_accessible = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "FocusChain.h"
 #include "FormSurface.h"
+#include "WindowProcedure.h"
 #include "window/Layout.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 namespace rt::win32 {
 
+struct AccessibilityLibraries;
 class FormAccessible;
 
 // The form's window: one window procedure, one small handler per message,
@@ -49,7 +51,7 @@ public:
     void labelChanged(std::size_t label);
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK windowProcedure<FormWindow>(HWND, UINT, WPARAM, LPARAM);
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onCreate();
     void onPaint();
@@ -64,6 +66,8 @@ private:
     Callbacks m_callbacks;
     HWND m_handle = nullptr;
     std::string m_createError;
+    // Set once a client has asked for the accessible object.
+    const AccessibilityLibraries *m_libraries = nullptr;
     FormAccessible *m_accessible = nullptr;
     bool m_comInitialised = false;
 };

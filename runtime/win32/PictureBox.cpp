@@ -8,7 +8,7 @@ ATOM PictureBox::registerClass(HINSTANCE instance)
 {
     WNDCLASSEXW picture{};
     picture.cbSize = sizeof(picture);
-    picture.lpfnWndProc = procedure;
+    picture.lpfnWndProc = windowProcedure<PictureBox>;
     picture.hInstance = instance;
     picture.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     picture.lpszClassName = pictureClassName;
@@ -24,24 +24,12 @@ HWND PictureBox::create(HINSTANCE instance, HWND container, const RECT &rect, in
                            instance, this);
 }
 
+// Hidden, the box is painted whole when it is shown.
 void PictureBox::setPicture(const ResourcePicture *picture)
 {
     m_picture = picture;
-    if (m_handle)
+    if (m_handle && IsWindowVisible(m_handle))
         InvalidateRect(m_handle, nullptr, FALSE);
-}
-
-LRESULT CALLBACK PictureBox::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto *self = static_cast<PictureBox *>(reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_handle = window;
-    }
-    auto *self = reinterpret_cast<PictureBox *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return self->onMessage(message, wParam, lParam);
 }
 
 LRESULT PictureBox::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -95,10 +83,8 @@ void PictureBox::onLeftButtonDown()
     SetFocus(m_handle);
 }
 
-// The window is gone: nothing may reach this object through it any more.
 void PictureBox::onNcDestroy()
 {
-    SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
     DefWindowProcW(m_handle, WM_NCDESTROY, 0, 0);
     m_handle = nullptr;
 }

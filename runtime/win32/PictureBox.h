@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResourcePicture.h"
+#include "WindowProcedure.h"
 
 #include <windows.h>
 
@@ -21,7 +22,7 @@ public:
     void setPicture(const ResourcePicture *picture);
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK windowProcedure<PictureBox>(HWND, UINT, WPARAM, LPARAM);
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void onPaint();
     void onFocusChanged();

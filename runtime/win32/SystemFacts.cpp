@@ -1,5 +1,6 @@
 #include "SystemFacts.h"
 
+#include "SystemLibrary.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -22,15 +23,11 @@ std::vector<std::string> SystemFacts::arguments()
 // the system is.
 std::string SystemFacts::systemVersion()
 {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll)
-        return "Windows";
-    using GetVersion = LONG(WINAPI *)(OSVERSIONINFOW *);
-    using WineVersion = const char *(CDECL *)();
+    static SystemLibrary ntdll(L"ntdll.dll");
     std::string text = "Windows";
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
-    const auto get = reinterpret_cast<GetVersion>(reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")));
+    const auto get = ntdll.function<LONG WINAPI(OSVERSIONINFOW *)>("RtlGetVersion");
     if (get && get(&info) == 0) {
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about chains of std::string +.
@@ -38,8 +35,7 @@ std::string SystemFacts::systemVersion()
         text.append(".").append(std::to_string(info.dwMinorVersion));
         text.append(".").append(std::to_string(info.dwBuildNumber));
     }
-    const auto wine = reinterpret_cast<WineVersion>(reinterpret_cast<void *>(GetProcAddress(ntdll, "wine_get_version")));
-    if (wine)
+    if (const auto wine = ntdll.function<const char *CDECL()>("wine_get_version"))
         text.append(" (Wine ").append(wine()).append(")");
     return text;
 }

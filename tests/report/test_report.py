@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The report as text, from outside: --print on a private X server with
-openbox (nothing mapped, the same texts as the shown window, the frame's
+openbox (nothing left mapped, the same texts as the shown window, the frame's
 numbers as xprop reads them) and on a headless weston (the output scale),
 Ctrl+C and the context menu read back with xclip, and the options that
 answer without any display.
@@ -55,6 +55,12 @@ class MapWatch:
                 windows.append(event.window)
         return windows
 
+    def viewable(self, window):
+        try:
+            return window.get_attributes().map_state == self.X.IsViewable
+        except starter.xerror.XError:
+            return False  # destroyed
+
     def close(self):
         self.dpy.close()
 
@@ -73,7 +79,11 @@ class ReportTest(unittest.TestCase):
             try:
                 printed = session.run([PROGRAM, "--print"], capture_output=True, timeout=30)
                 self.assertEqual((printed.returncode, printed.stderr.decode()), (0, ""))
-                self.assertEqual(watch.mapped(), [], "a window was mapped while --print ran")
+                # The manager is asked about a small window of the board's
+                # kind, mapped for that and gone again: nothing else shows.
+                during = watch.mapped()
+                self.assertLessEqual(len(during), 1, "--print mapped more than the manager's probe")
+                self.assertEqual([w for w in during if watch.viewable(w)], [], "--print left a window mapped")
                 header, lines = parse(printed.stdout.decode())
                 self.check_header(session, header)
                 self.check_against_the_server(session, dict(lines))
@@ -87,7 +97,7 @@ class ReportTest(unittest.TestCase):
                 process = session.start([PROGRAM])
                 wid = session.find_window(TITLE)
                 self.check_qt_loaded(process)
-                # The watch that saw nothing during --print sees a window shown.
+                # The watch sees the window shown.
                 self.assertNotEqual(watch.mapped(), [], "the watch saw no window mapped")
                 shown = board.Accessible(process, geometry).labels()
                 self.assertEqual([(name, shown[name]) for name, _ in lines], lines,

@@ -12,7 +12,7 @@ Python:
         s.find_window(title) / s.frame_of(wid) / s.x()  # python-xlib helpers
         s.adopt(process)                      # ended with the session
         s.stop_manager(sig) / s.start_manager()         # the manager dies, a new one
-        s.server / s.manager / s.compositor   # the Popen of Xvfb, openbox, weston
+        s.server / s.manager / s.compositor   # the Popen of Xvfb, the manager, weston
         session.screenshot(s, wid, path)      # the framed window as a PNG
         session.output_screenshot(s, path)    # the compositor's whole output, PNG or .ppm
         s.outputs()                           # the outputs as wayland-info reads them
@@ -22,7 +22,9 @@ Python:
           wm_screen=0, compositor=None, layout=None)
     dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
     screen    the Xvfb screen size WxH (Wayland: the output size)
-    wm        openbox, ready (see wm_ready) before the session is handed out
+    wm        the X window manager: True or "openbox", or another name of
+              MANAGERS (twm, kwin_x11, i3, ...); False for none. It is ready
+              (see wm_ready, manager_ready) before the session is handed out
     bus       a private session bus (always with a11y)
     a11y      assistive technology switched on as a desktop does it
               (org.a11y.Status.IsEnabled): the accessibility bus runs and
@@ -45,7 +47,7 @@ Python:
     keep_qt_env  hand the caller's QT_* settings on (the command line does)
     second_screen  a second X screen WxH (Xvfb -screen 1): programs reach it
               through s.display_of(1), ":N.1"; it has a root of its own
-    wm_screen the X screen openbox manages (it manages only that one)
+    wm_screen the X screen the manager manages (openbox manages only that one)
   s.start_settings({"Xft/DPI": 98304}) starts xsettingsd, the settings
   daemon of desktops, on X screen 0; s.change_settings({...}) rewrites its
   configuration and sends SIGHUP, as a desktop's settings panel does, and
@@ -56,7 +58,7 @@ Python:
 
 Command line (tests/session/with-session is the wrapper):
 
-    with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y]
+    with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y]
                  [--wayland [--xwayland] | --compositor NAME] [--scale S]
                  [--layout physical|logical] [--no-decorations] -- command args...
 
@@ -66,7 +68,8 @@ Command line (tests/session/with-session is the wrapper):
   variables (QT_QPA_PLATFORM and the like stay, set by CTest on purpose).
 
 Helpers: wait_for(what, probe, timeout, interval), gone(pid),
-wm_ready(display_name, timeout), missing_tools(*tools).
+wm_ready(display_name, timeout), manager_ready(display_name, timeout, screen),
+manager_running(dpy, screen), missing_tools(*tools).
 """
 
 import argparse
@@ -87,7 +90,7 @@ import time
 from types import SimpleNamespace
 
 try:
-    from Xlib import X, Xatom, XK, display as xdisplay, error as xerror
+    from Xlib import X, Xatom, XK, Xutil, display as xdisplay, error as xerror
     from Xlib.ext import xtest
     from Xlib.protocol import event as xevent
 except ImportError:  # reported as a missing tool where it is needed
@@ -223,6 +226,102 @@ def wm_ready(display_name, timeout=10.0):
         dpy.close()
 
 
+class Manager:
+    """How one X window manager starts in a session: its command ({files}
+    names the folder where its files are written), whether it wants a
+    session bus, the files it reads and what it must find in its environment."""
+
+    def __init__(self, argv, bus=False, files=None, env=None):
+        self.argv, self.bus, self.files, self.env = argv, bus, files or {}, env or {}
+
+
+# Debian's X11 window managers, each as a new user meets it (their own
+# defaults) but for what keeps one from running unattended on Xvfb.
+MANAGERS = {
+    "openbox": Manager(["openbox", "--sm-disable"]),
+    "xfwm4": Manager(["xfwm4", "--compositor=off", "--sm-client-disable"], bus=True),
+    "mutter": Manager(["mutter", "--x11", "--replace", "--sm-disable"], bus=True),
+    "metacity": Manager(["metacity", "--replace"], bus=True),
+    # marco reads its settings' schemas from mate-settings-daemon-common.
+    "marco": Manager(["marco", "--replace", "--no-composite"], bus=True),
+    "icewm": Manager(["icewm"]),
+    "fluxbox": Manager(["fluxbox"]),
+    "awesome": Manager(["awesome"]),
+    "fvwm": Manager(["fvwm"]),
+    "twm": Manager(["twm"]),
+    # KWin is a Qt program: it must not inherit a test's Qt platform.
+    "kwin_x11": Manager(["kwin_x11", "--replace"], bus=True, env={"QT_QPA_PLATFORM": "xcb"}),
+    "jwm": Manager(["jwm"]),
+    "pekwm": Manager(["pekwm"]),
+    "blackbox": Manager(["blackbox"]),
+    "ctwm": Manager(["ctwm"]),
+    # Its own autostart pads the screen for a panel some time after it
+    # runs: the tile would change under the test.
+    "herbstluftwm": Manager(["herbstluftwm", "-c", "{files}/autostart"], files={"autostart": "#!/bin/sh\n"}),
+    # It keeps every window full-screen.
+    "matchbox": Manager(["matchbox-window-manager"]),
+    # i3's own default configuration starts a wizard that holds the keyboard.
+    "i3": Manager(["i3", "-c", "{files}/i3.config"], files={"i3.config": "font pango:monospace 8\n"}),
+}
+
+
+def manager_running(dpy, screen=0):
+    """True when a window manager runs on the screen, EWMH or not: it owns
+    WM_Sn (ICCCM 4.3), or, for those older than that, it holds
+    SubstructureRedirect on the root (which only one client can)."""
+    if dpy.get_selection_owner(dpy.intern_atom(f"WM_S{screen}")) != X.NONE:
+        return True
+    root = dpy.screen(screen).root
+    return bool(root.get_attributes().all_event_masks & X.SubstructureRedirectMask)
+
+
+def manager_ready(display_name, timeout=10.0, screen=0):
+    """Waits until a window manager runs and answers: a window asked to map
+    is mapped by the manager (a request sent while it is still starting may
+    be dropped, so it is asked again now and then), and once destroyed the
+    manager has let go of it."""
+    dpy = xdisplay.Display(display_name)
+    try:
+        start = time.monotonic()
+        wait_for("a window manager to take the screen", lambda: manager_running(dpy, screen), timeout, 0.01)
+        root = dpy.screen(screen).root
+        # A given position: twm and other old managers place a window
+        # without one by hand, waiting for a click.
+        probe = root.create_window(0, 0, 10, 10, 0, X.CopyFromParent, override_redirect=False)
+        probe.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=0, y=0, width=10, height=10)
+        probe.set_wm_name("coordboard session probe")
+        asked = [0.0]
+
+        def mapped():
+            if probe.get_attributes().map_state == X.IsViewable:
+                return True
+            if time.monotonic() - asked[0] > 0.1:
+                probe.map()
+                dpy.flush()
+                asked[0] = time.monotonic()
+            return False
+
+        wait_for("the window manager to map a window", mapped, max(0.0, timeout - (time.monotonic() - start)), 0.01)
+        frame = probe
+        while (parent := frame.query_tree().parent).id != root.id:
+            frame = parent
+        probe.destroy()
+        dpy.sync()
+
+        def released():
+            if frame.id == probe.id:
+                return True
+            try:
+                return frame.get_attributes().map_state != X.IsViewable
+            except xerror.XError:
+                return True
+
+        wait_for("the window manager to let go of a window", released,
+                 max(0.0, timeout - (time.monotonic() - start)), 0.01)
+    finally:
+        dpy.close()
+
+
 def _whole(value):
     if abs(value - round(value)) > 1e-9:
         raise ValueError(f"{value:g} is not a whole number")
@@ -289,11 +388,17 @@ class Session:
         _check_scale(self.compositor_name, scale, layout, screen)
         self.dpi = dpi
         self.screen = screen
+        if wm is True:
+            wm = "openbox"
+        if wm and wm not in MANAGERS:
+            raise ValueError(f"no window manager {wm!r}; known: {', '.join(MANAGERS)}")
         self.wayland = self.compositor_name is not None
-        self.wm = wm and not self.wayland
+        self.wm = (wm or None) if not self.wayland else None
         self.a11y = a11y
-        # mutter and KWin live on the session bus: their settings and screenshots go through it.
-        self.bus = bus or a11y or self.compositor_name in ("mutter", "kwin")
+        # mutter and KWin live on the session bus: their settings and screenshots go through it;
+        # so do some X window managers.
+        self.bus = (bus or a11y or self.compositor_name in ("mutter", "kwin")
+                    or bool(self.wm and MANAGERS[self.wm].bus))
         self.scale = scale
         self.layout = layout or ("physical" if self.compositor_name == "mutter" else None)
         self.xwayland = xwayland
@@ -330,7 +435,7 @@ class Session:
         if self.dpi and (self.xwayland or not self.wayland):
             tools.append("xrdb")
         if self.wm:
-            tools.append("openbox")
+            tools.append(MANAGERS[self.wm].argv[0])
         if self.bus:
             tools.append("dbus-daemon")
         if self.a11y:
@@ -401,10 +506,11 @@ class Session:
         if self.dpi and self.display_name:
             self.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {self.dpi}\n", text=True, check=True,
                      stdout=subprocess.DEVNULL)
-        if self.wm:
-            self.start_manager()
+        # X window managers that want a session bus look for it at start.
         if self.bus and self.compositor_name not in ("mutter", "kwin"):
             self._start_bus()
+        if self.wm:
+            self.start_manager()
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -441,19 +547,8 @@ class Session:
             argv = self._steered(number) + argv + ["--xwayland"]
         self.compositor = self._spawn(argv, log="weston")
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], name)
-
-        def accepts():
-            if self.compositor.poll() is not None:
-                raise StartError("weston exited at start" + self._log_tail("weston"))
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-                try:
-                    probe.connect(path)
-                except OSError:
-                    return False
-            return True
-
         try:
-            wait_for("weston to accept clients", accepts, 15)
+            wait_for("weston to accept clients", lambda: self._serving("weston", path, self.compositor), 15)
         except Timeout as error:
             raise StartError(str(error) + self._log_tail("weston")) from None
         self.wayland_display = name
@@ -657,14 +752,33 @@ class Session:
         return f"{self.display_name}.{screen}"
 
     def start_manager(self):
-        """Starts openbox (again, after stop_manager) and waits until it is ready."""
+        """Starts the window manager (again, after stop_manager) and waits
+        until it is ready."""
         # openbox manages the default screen of its DISPLAY and no other.
         display = self.display_of(self.wm_screen) if self.wm_screen else self.display_name
-        self.manager = self._spawn(["openbox", "--sm-disable"], log="openbox", env=dict(self.env, DISPLAY=display))
+        manager = MANAGERS[self.wm]
+        # Its own home and settings: nothing of the developer's, and what it
+        # writes there on first start goes with the session.
+        home = os.path.join(self.tmp, "wm-home")
+        files = os.path.join(self.tmp, "wm-files")
+        for folder in (home, files, os.path.join(home, ".config")):
+            os.makedirs(folder, 0o700, exist_ok=True)
+        for name, text in manager.files.items():
+            with open(os.path.join(files, name), "w") as file:
+                file.write(text)
+            os.chmod(os.path.join(files, name), 0o700)  # an autostart is run
+        env = {k: v for k, v in self.env.items() if k not in QT_ENV}
+        env.update(manager.env, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        argv = [arg.replace("{files}", files) for arg in manager.argv]
+        self.manager = self._spawn(argv, log=self.wm, env=env)
         try:
-            wm_ready(display, 10)
+            if self.wm == "openbox":
+                wm_ready(display, 10)
+            else:
+                # Some take seconds to start (kwin_x11, mutter).
+                manager_ready(display, 30, self.wm_screen)
         except Timeout as error:
-            raise StartError(f"openbox did not become ready: {error}" + self._log_tail("openbox")) from None
+            raise StartError(f"{self.wm} did not become ready: {error}" + self._log_tail(self.wm)) from None
         # The first synthetic key of a fresh server makes openbox take the
         # keyboard mapping anew, and a binding pressed meanwhile (Alt+F4) is
         # lost: spend that first key on nothing.
@@ -1006,12 +1120,14 @@ def main(argv=None):
     split = argv.index("--")
     parser = argparse.ArgumentParser(
         prog="with-session",
-        usage="with-session [--dpi N] [--screen WxH] [--no-wm] [--bus] [--a11y] "
+        usage="with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y] "
               "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage] [--scale S] "
               "[--layout physical|logical] [--no-decorations] -- command args...")
     parser.add_argument("--dpi", type=_positive)
     parser.add_argument("--screen", type=_size, default=DEFAULT_SCREEN)
-    parser.add_argument("--no-wm", action="store_true")
+    managers = parser.add_mutually_exclusive_group()
+    managers.add_argument("--no-wm", action="store_true")
+    managers.add_argument("--wm", choices=sorted(MANAGERS), default="openbox")
     parser.add_argument("--bus", action="store_true")
     parser.add_argument("--a11y", action="store_true")
     parser.add_argument("--wayland", action="store_true")
@@ -1035,7 +1151,7 @@ def main(argv=None):
 
     status = 1
     try:
-        with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm, bus=options.bus,
+        with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm and options.wm, bus=options.bus,
                      a11y=options.a11y, wayland=options.wayland, scale=options.scale,
                      xwayland=options.xwayland, keep_qt_env=True, compositor=compositor,
                      layout=options.layout, decorations=not options.no_decorations) as s:

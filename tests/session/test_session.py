@@ -221,6 +221,22 @@ class SessionTest(unittest.TestCase):
         self.assertEqual(managed.returncode, 0, f"with openbox, not ready when the command started: {managed.stderr}")
         self.assertNotIn("window id", unmanaged.stdout, "with --no-wm, a manager claims the screen")
 
+    # Another manager by name: it holds the root's SubstructureRedirect (the
+    # one thing every manager does, EWMH or not) when the command starts, and
+    # it is ended with the session.
+    def test_other_managers_by_name(self):
+        managers = [name for name in ("twm", "i3") if not session.missing_tools(session.MANAGERS[name].argv[0])]
+        if not managers:
+            self.skipTest("neither twm nor i3 is installed")
+        for name in managers:
+            with self.subTest(manager=name):
+                result = self.session("--wm", name, script="xwininfo -root -events; " + RECORD)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                wanted = result.stdout.split("Someone wants these events:", 1)[-1]
+                self.assertIn("SubstructureRedirect", wanted.split("Do not propagate")[0])
+                self.assertIn(name, {child for _, child in self.children()})
+                self.assert_all_gone()
+
     def test_missing_tool_is_a_skip(self):
         cases = [((), "Xvfb"), (("--wayland",), "weston")]
         bin_dir = self.work / "bin"

@@ -12,8 +12,9 @@ device pixels. The board's m30/m31, m40, m10/m11 are read in the window
 area with the layout's size at the true device DPI (tests/expected).
 
 Where the compositor draws the frame itself (server-side decoration), the
-board must say that it cannot read the frame, in the window and in --print,
-instead of showing sizes without it.
+board must say that the window's outer size is unknown (NaN), in the window
+and in --print, instead of showing sizes without the frame; every other
+number stays true.
 
 Prints the whole table to stderr, then fails on the cases that disagree.
 
@@ -41,8 +42,8 @@ BASE_DPI = 96        # Qt's logical DPI on Wayland, unless a user forces another
 # does, over xdg-decoration): "client" where the compositor offers no
 # xdg-decoration or answers client-side, "server" where it draws the frame
 # itself (sway 1.7 always; KWin with its Breeze decoration). A client learns
-# nothing of a server-side frame: there the board must say it cannot read
-# the frame, not show sizes without it.
+# nothing of a server-side frame: there the board must say the outer size is
+# unknown, not show sizes without the frame.
 CASES = [
     # compositor, scale, mutter's layout mode, KWin's decorations, frames
     ("weston", 1, None, True, "client"), ("weston", 2, None, True, "client"),
@@ -58,7 +59,7 @@ CASES = [
     # cage: one output of wlroots' default size (1280 x 720) at scale 1.
     ("cage", 1, None, True, "client"),
 ]
-SERVER_FRAME = "server-side decoration"  # what the board says where the frame is the compositor's
+UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
 
 LABELS = ("m30", "m31", "m40", "m10", "m11")
 
@@ -173,9 +174,6 @@ class CompositorTableTest(unittest.TestCase):
         with starter.Session(compositor=compositor, scale=scale, layout=layout, decorations=decorations,
                              screen="%dx%d" % screen, a11y=True) as session:
             output = reference(session)
-            if frames == "server":
-                self.check_server_frame(name, session, output)
-                return
             # weston fades the desktop in from black.
             desktop = self.settled(session, "the desktop to be drawn",
                                    lambda shot: compositor != "weston" or any(shot.pixel(10, 10)))
@@ -185,7 +183,7 @@ class CompositorTableTest(unittest.TestCase):
             client = client_area(shot)
             frame = frame_around(shot, desktop, client)
             on_paper = printed(session, self.program)
-        self.judge(name, output, window, on_paper, shot, client, frame)
+        self.judge(name, output, window, on_paper, shot, client, frame, frames)
 
     @staticmethod
     def style(session):
@@ -200,33 +198,12 @@ class CompositorTableTest(unittest.TestCase):
         self.assertEqual(reader.returncode, 0, reader.stderr)
         return json.loads(reader.stdout)
 
-    def check_server_frame(self, name, session, output):
-        """The compositor draws the frame: the window shows the error that
-        says so (its message box, read over AT-SPI), and --print says it in
-        one line and exits 1."""
-        session.start([self.program], stderr=subprocess.DEVNULL)
-        said = [text for text, _, _ in self.labels(session) if SERVER_FRAME in text]
-        run = session.run([self.program, "--print"], capture_output=True, text=True, timeout=60)
-        # Under LeakSanitizer its list of suppressions follows, after a rule.
-        lines = run.stderr.split("\n" + "-" * 53 + "\n")[0].splitlines()
-        problems = []
-        if len(said) != 1:
-            problems.append(f"the window does not say that the compositor draws the frame: {said}")
-        if run.returncode != 1 or len(lines) != 1 or SERVER_FRAME not in lines[0]:
-            problems.append(f"--print: status {run.returncode}, {lines}, {run.stdout[:200]!r}")
-        self.rows.append(" | ".join([
-            f"| {name}", self.described(output),
-            "the compositor's frame: the board says it cannot read it (window and --print)", "", "", "", "",
-            "FAILS |" if problems else "|"]))
-        if problems:
-            self.fail("\n".join(problems))
-
     @staticmethod
     def described(output):
         return (f"{size(output.mode)}; {size(output.logical or output.mode)}; {output.scale}; {output.true:g}"
                 + (" (fractional-scale offered)" if output.fractional else ""))
 
-    def judge(self, name, output, window, on_paper, shot, client, frame):
+    def judge(self, name, output, window, on_paper, shot, client, frame, frames):
         true = output.true
         per_pixel = 1440 / (BASE_DPI * true)
         expected_client = BOARD.startup(round(BASE_DPI * true)).client_size
@@ -248,6 +225,14 @@ class CompositorTableTest(unittest.TestCase):
             # The probes: the frame seen around the client area plus the
             # smallest client area, one of Qt's pixels (true device pixels).
             for label, across in (("m10", frame[1] + frame[3]), ("m11", frame[0] + frame[2])):
+                if frames == "server":
+                    # The compositor's frame, seen in its screenshot, is
+                    # nowhere told to the program.
+                    if not across:
+                        problems.append("no frame drawn around the window by the compositor")
+                    if not labels[label].endswith(": " + UNKNOWN):
+                        problems.append(f"{source} {label} {labels[label]!r}, true: unknown")
+                    continue
                 value = value_of(labels[label])
                 want = (across + true) * per_pixel
                 if value is None or abs(value - want) > slack * per_pixel + 1e-6:

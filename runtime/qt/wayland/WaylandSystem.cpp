@@ -73,11 +73,11 @@ void WaylandSystem::place(QWidget *window)
 // handled here, with the window's painting held off, so that the first
 // buffer is still painted from the event loop after the load has written
 // every label. Where the compositor chose to draw the frame itself, its
-// size is nowhere to be read, and the board says so rather than show a size
-// without it.
-QMargins WaylandSystem::frame(QWidget *window)
+// size is nowhere to be read: the frame is unknown, and the board says so
+// rather than show a size without it.
+std::optional<QMargins> WaylandSystem::frame(QWidget *window)
 {
-    if (!m_decoration) {
+    if (!m_decided) {
         const QSize client = window->size();
         if (!window->isVisible()) {
             window->setUpdatesEnabled(false);
@@ -93,16 +93,17 @@ QMargins WaylandSystem::frame(QWidget *window)
             if (!handle->isExposed())
                 throw RuntimeError("The window's frame cannot be read: the Wayland compositor did not configure "
                                    "the window within " + std::to_string(configureTimeoutMs / 1000) + " s");
-            if (qtscreen::frame(window).isNull())
-                throw RuntimeError("The window's frame cannot be read: the Wayland compositor draws it itself "
-                                   "(server-side decoration) and tells a program nothing of its size");
+            m_serverSide = qtscreen::frame(window).isNull();
             // A decoration made after the window was shown takes its room
             // from the client: the client gets its size back.
             window->resize(client);
         }
         m_decoration = qtscreen::frame(window);
+        m_decided = true;
     }
-    return window->isVisible() ? qtscreen::frame(window) : *m_decoration;
+    if (m_serverSide)
+        return std::nullopt;
+    return window->isVisible() ? qtscreen::frame(window) : m_decoration;
 }
 
 } // namespace rt::qt

@@ -21,14 +21,17 @@ public:
     QSize screenPixels() override;
     std::string managerName() override;
     void place(QWidget *window) override;
-    QMargins frame(QWidget *window) override;
+    std::optional<QMargins> frame(QWidget *window) override;
 
 private:
     // How long the compositor may take to configure a new window.
     static constexpr int configureTimeoutMs = 5000;
 
     WaylandOutput m_output;
-    std::optional<QMargins> m_decoration;
+    bool m_decided = false;
+    // The compositor draws the frame itself (xdg-decoration server-side).
+    bool m_serverSide = false;
+    QMargins m_decoration;
 };
 
 } // namespace rt::qt

@@ -44,4 +44,13 @@ std::optional<X11Screen> X11Screen::ofThisProgram()
     return X11Screen{connection, number, screens.data->root};
 }
 
+std::string X11Screen::displayName()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (Display *display = x11 ? x11->display() : nullptr)
+        return DisplayString(display);
+    const char *name = std::getenv("DISPLAY");
+    return name ? name : "";
+}
+
 } // namespace rt::qt::x11

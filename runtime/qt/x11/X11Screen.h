@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <optional>
+#include <string>
 
 namespace rt::qt::x11 {
 
@@ -15,6 +16,9 @@ struct X11Screen {
     xcb_window_t root;
 
     static std::optional<X11Screen> ofThisProgram();
+    // The display name Qt connected with (a -display argument included),
+    // for a connection of one's own to the same server.
+    static std::string displayName();
 };
 
 } // namespace rt::qt::x11

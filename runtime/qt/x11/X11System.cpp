@@ -50,9 +50,12 @@ std::string X11System::managerName()
     return ManagerName::read(m_screen);
 }
 
+// A manager is asked at once, so that it answers while the rest is built.
 void X11System::windowMade(QWidget *window)
 {
-    m_frame.emplace(m_screen, window);
+    m_managed = ManagerProbe::managerRuns(m_screen);
+    if (*m_managed)
+        m_probe.emplace(m_screen, window);
 }
 
 void X11System::place(QWidget *window)
@@ -60,11 +63,52 @@ void X11System::place(QWidget *window)
     Placement::openOnPrimaryMonitor(m_screen, window);
 }
 
-QMargins X11System::frame(QWidget *window)
+// The probe is gone before the form is shown, and before an error is: a load
+// that fails before it read the window's size never collected the answer.
+void X11System::loadEnded()
 {
-    if (!m_frame)
-        m_frame.emplace(m_screen, window);
-    return m_frame->margins();
+    if (m_probe)
+        m_probe->close();
+}
+
+const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)
+{
+    static const std::optional<ManagerProbe::Answer> none;
+    if (!m_managed)
+        windowMade(window);
+    return m_probe ? m_probe->answer() : none;
+}
+
+// The frame the manager put around a window of the form's kind. A frame
+// window with an alpha channel that the manager does not describe may hold a
+// see-through shadow (weston's XWayland manager): there the frame is measured
+// where it is drawn, on the form itself (FrameProbe). A manager that did not
+// answer at all is asked as EWMH asks (FrameExtents).
+std::optional<QMargins> X11System::frame(QWidget *window)
+{
+    if (m_managed && !*m_managed)
+        return QMargins();
+    const auto &answer = managerAnswer(window);
+    if (answer && (answer->told || !answer->alpha))
+        return answer->frame;
+    if (!m_managed || *m_managed) {
+        if (!m_frame)
+            m_frame.emplace(m_screen, window);
+        return m_frame->margins();
+    }
+    return QMargins();
+}
+
+// What the manager keeps of a smaller client than the one it keeps for a
+// 1x1 request is that one; a tiling manager keeps its tile whatever is asked,
+// and that tile is what it kept. Without a manager the X server keeps what
+// it is asked, one pixel at least.
+QSize X11System::keptClientSize(QWidget *window, QSize requested)
+{
+    const auto &answer = managerAnswer(window);
+    if (!answer)
+        return WindowSystem::keptClientSize(window, requested);
+    return requested.expandedTo(answer->kept);
 }
 
 } // namespace rt::qt::x11

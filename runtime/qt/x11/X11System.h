@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameExtents.h"
+#include "ManagerProbe.h"
 #include "X11Screen.h"
 #include "runtime/qt/WindowSystem.h"
 
@@ -20,10 +21,18 @@ public:
     std::string managerName() override;
     void windowMade(QWidget *window) override;
     void place(QWidget *window) override;
-    QMargins frame(QWidget *window) override;
+    void loadEnded() override;
+    std::optional<QMargins> frame(QWidget *window) override;
+    QSize keptClientSize(QWidget *window, QSize requested) override;
 
 private:
+    // What the manager answered, once: empty with no manager running, or
+    // when it did not answer.
+    const std::optional<ManagerProbe::Answer> &managerAnswer(QWidget *window);
+
     X11Screen m_screen;
+    std::optional<bool> m_managed;
+    std::optional<ManagerProbe> m_probe;
     std::optional<FrameExtents> m_frame;
 };
 

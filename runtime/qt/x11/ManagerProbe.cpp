@@ -1,0 +1,277 @@
+#include "ManagerProbe.h"
+
+#include "RandrMonitors.h"
+#include "Xcb.h"
+#include "runtime/qt/Trace.h"
+
+#include <QWidget>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace rt::qt::x11 {
+
+namespace {
+
+using xcb::Reply;
+using Clock = std::chrono::steady_clock;
+
+// A manager maps a window it was asked to map, however long it takes to
+// start it; this bound only keeps a program from hanging on a manager that
+// has stopped answering altogether.
+constexpr std::chrono::seconds mapBound{30};
+// A manager that does not pass on a configure request of a window it does
+// not manage (none of Debian's) costs this once; then it is not asked again.
+constexpr std::chrono::seconds roundTripBound{2};
+
+constexpr uint8_t depthWithAlpha = 32;
+
+// ICCCM's WM_SIZE_HINTS flags.
+constexpr uint32_t userPosition = 1;
+constexpr uint32_t userSize = 2;
+
+template <class T> Reply<T> checked(T *reply, xcb_generic_error_t *error)
+{
+    std::free(error);
+    return Reply<T>(reply);
+}
+
+} // namespace
+
+bool ManagerProbe::managerRuns(const X11Screen &screen)
+{
+    xcb_connection_t *connection = screen.connection;
+    const std::string name = "WM_S" + std::to_string(screen.number);
+    const xcb_atom_t selection = xcb::atom(connection, name.c_str());
+    const auto ownerCookie = xcb_get_selection_owner(connection, selection);
+    const auto rootCookie = xcb_get_window_attributes(connection, screen.root);
+    const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
+    const Reply<xcb_get_window_attributes_reply_t> root(
+        xcb_get_window_attributes_reply(connection, rootCookie, nullptr));
+    if (selection != XCB_ATOM_NONE && owner && owner->owner != XCB_WINDOW_NONE)
+        return true;
+    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+}
+
+ManagerProbe::ManagerProbe(const X11Screen &screen, QWidget *form) : m_screen(screen)
+{
+    const trace::Span span("manager-ask");
+    m_connection = xcb_connect(X11Screen::displayName().c_str(), nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        close();
+        m_collected = true;
+        return;
+    }
+    ask(form);
+}
+
+ManagerProbe::~ManagerProbe()
+{
+    close();
+}
+
+void ManagerProbe::ask(QWidget *form)
+{
+    xcb_connection_t *c = m_connection;
+    const auto source = static_cast<xcb_window_t>(form->winId());
+    const auto [wmClass, windowType, motifHints, userTime, extents] = xcb::atoms(
+        c, {"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS"});
+    m_extentsAtom = extents;
+    // The properties that tell a manager what kind of window it has: the
+    // probe carries the form's own, so that it is framed and constrained as
+    // the form. Not its title: whoever looks for the form by its title must
+    // not find the probe.
+    const std::array<xcb_atom_t, 3> names{wmClass, windowType, motifHints};
+    std::array<xcb_get_property_cookie_t, names.size()> kind;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        kind[i] = xcb_get_property(c, 0, source, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+
+    // Where the form will open: the middle of the primary monitor. The
+    // position is the probe's own (USPosition): twm places a window without
+    // one by hand, holding the whole server until a person clicks.
+    QPoint at(0, 0);
+    if (const auto monitor = RandrMonitors::primary(m_screen))
+        at = monitor->center();
+
+    // Mapped at 2x2 and then asked for 1x1, as any window is asked to
+    // shrink: fluxbox keeps a taller client for a window mapped at 1x1 than
+    // for one that asks to become 1x1.
+    m_probe = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_probe, m_screen.root, int16_t(at.x()), int16_t(at.y()), 2, 2, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(c, kind[i], nullptr));
+        if (value && value->type != XCB_ATOM_NONE)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, names[i], value->type, value->format,
+                                uint32_t(xcb_get_property_value_length(value.get()) / (value->format / 8)),
+                                xcb_get_property_value(value.get()));
+    }
+    std::array<uint32_t, 18> hints{};
+    hints[0] = userPosition | userSize;
+    hints[1] = uint32_t(at.x());
+    hints[2] = uint32_t(at.y());
+    hints[3] = hints[4] = 2;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        uint32_t(hints.size()), hints.data());
+    // Not to be given the focus: EWMH managers leave a window with user
+    // time 0 unfocused, and the form's own focus is not disturbed.
+    const uint32_t never = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, userTime, XCB_ATOM_CARDINAL, 32, 1, &never);
+
+    // Never mapped: its configure requests come back from the manager in
+    // the order they were sent, after everything sent before them.
+    m_marker = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_marker, m_screen.root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_map_window(c, m_probe);
+    xcb_flush(c);
+}
+
+// Reads events until one satisfies until; false when the bound passed or
+// the connection broke first.
+bool ManagerProbe::wait(const std::function<bool(const xcb_generic_event_t *)> &until,
+                        std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    xcb_flush(m_connection);
+    for (;;) {
+        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
+            if (until(event.get()))
+                return true;
+        }
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&fd, 1, int(std::min<long long>(left.count(), 1000)) + 1);
+    }
+}
+
+// Returns once the manager has handled every request sent before: it passes
+// on a configure request of a window it does not manage after reading all
+// that came earlier. A manager that answers its events in two passes (awesome
+// adds its title bar when it next refreshes) has finished the first pass by
+// the answer to the second request.
+void ManagerProbe::roundTrip()
+{
+    for (int pass = 0; pass < 2 && m_markerAnswers; ++pass) {
+        m_markerSize = m_markerSize == 1 ? 2 : 1;
+        const uint32_t size[] = {m_markerSize, m_markerSize};
+        xcb_configure_window(m_connection, m_marker, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        const xcb_window_t marker = m_marker;
+        const uint16_t wanted = m_markerSize;
+        m_markerAnswers = wait(
+            [marker, wanted](const xcb_generic_event_t *event) {
+                if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                    return false;
+                const auto *configured = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+                return configured->window == marker && configured->width == wanted;
+            },
+            roundTripBound);
+    }
+}
+
+void ManagerProbe::collect()
+{
+    const trace::Span span("manager-answer");
+    const xcb_window_t probe = m_probe;
+    const bool mapped = wait(
+        [probe](const xcb_generic_event_t *event) {
+            return (event->response_type & 0x7f) == XCB_MAP_NOTIFY
+                   && reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == probe;
+        },
+        mapBound);
+    if (!mapped)
+        return;
+    // Asked once the manager has it in hand: a manager that finishes
+    // framing later (awesome adds its title bar when it next refreshes)
+    // does so before it answers the round trip below.
+    const uint32_t one[] = {1, 1};
+    xcb_configure_window(m_connection, m_probe, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, one);
+    roundTrip();
+
+    // Read as `xwininfo -frame` reads it: the top-level window under the
+    // root that holds the probe, with its X border; the direct parent may be
+    // a client-sized wrapper (KWin, fvwm).
+    xcb_connection_t *c = m_connection;
+    xcb_generic_error_t *error = nullptr;
+    const auto client = checked(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_probe), &error), error);
+    if (!client)
+        return;
+    xcb_window_t top = m_probe;
+    for (;;) {
+        error = nullptr;
+        const auto tree = checked(xcb_query_tree_reply(c, xcb_query_tree(c, top), &error), error);
+        if (!tree)
+            return;
+        if (tree->parent == tree->root)
+            break;
+        top = tree->parent;
+    }
+    const auto geometryCookie = xcb_get_geometry(c, top);
+    const auto placeCookie = xcb_translate_coordinates(c, m_probe, top, 0, 0);
+    const auto extents = xcb::property(c, m_probe, m_extentsAtom, XCB_ATOM_CARDINAL, 4);
+    error = nullptr;
+    const auto outer = checked(xcb_get_geometry_reply(c, geometryCookie, &error), error);
+    error = nullptr;
+    const auto place = checked(xcb_translate_coordinates_reply(c, placeCookie, &error), error);
+    if (!outer || !place)
+        return;
+
+    Answer found;
+    found.kept = QSize(client->width, client->height);
+    const int border = client->border_width;
+    found.alpha = outer->depth == depthWithAlpha;
+    if (extents && extents->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(extents.get()) >= 16) {
+        // The visible frame, where the manager tells it: mutter's and
+        // metacity's frame windows also hold invisible resize borders.
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(extents.get()));
+        found.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])) + QMargins(border, border, border, border);
+        found.told = true;
+    } else {
+        // The probe's corner inside the top-level window, borders included
+        // (a manager that frames nothing leaves the probe's own border).
+        const int left = place->dst_x + outer->border_width;
+        const int upper = place->dst_y + outer->border_width;
+        const int width = outer->width + 2 * outer->border_width;
+        const int height = outer->height + 2 * outer->border_width;
+        found.frame = QMargins(left, upper, width - left - client->width, height - upper - client->height);
+        found.told = false;
+    }
+    m_answer = found;
+}
+
+const std::optional<ManagerProbe::Answer> &ManagerProbe::answer()
+{
+    if (!m_collected) {
+        m_collected = true;
+        collect();
+        close();
+    }
+    return m_answer;
+}
+
+void ManagerProbe::close()
+{
+    if (!m_connection)
+        return;
+    if (!xcb_connection_has_error(m_connection)) {
+        if (m_probe != XCB_WINDOW_NONE)
+            xcb_destroy_window(m_connection, m_probe);
+        if (m_marker != XCB_WINDOW_NONE)
+            xcb_destroy_window(m_connection, m_marker);
+        xcb_flush(m_connection);
+    }
+    xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    m_probe = m_marker = XCB_WINDOW_NONE;
+}
+
+} // namespace rt::qt::x11

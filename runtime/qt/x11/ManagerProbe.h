@@ -1,0 +1,76 @@
+#pragma once
+
+#include "X11Screen.h"
+
+#include <QMargins>
+#include <QSize>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace rt::qt::x11 {
+
+// Asks the running window manager what it keeps for a window of the form's
+// kind. A manager constrains only a window it manages, that is a mapped one,
+// and only it knows its rules (KWin keeps a taller client than asked, a
+// tiling manager keeps its tile whatever is asked): so a small window of the
+// form's class and type (not its title) is mapped, asked by a ConfigureRequest for a 1x1
+// client, read back the way `xwininfo -frame` reads a frame once the manager
+// has handled every request sent before, and destroyed before the form is
+// shown. A user may glimpse it: the manager's frame around one pixel, on
+// the primary monitor, for the few milliseconds the manager takes.
+//
+// It works over a connection of its own: Qt reads every event of its own
+// connection on a thread of its own, and the answers here are events.
+class ManagerProbe {
+public:
+    struct Answer {
+        QMargins frame;  // the client's distance from the frame's outer edges
+        QSize kept;      // the client size kept for a 1x1 request
+        // Whether the frame was told (_NET_FRAME_EXTENTS) or is the whole
+        // top-level window, which may hold a see-through shadow when it has
+        // an alpha channel.
+        bool told;
+        bool alpha;
+    };
+
+    // Whether a window manager runs on the screen, EWMH or not: it owns
+    // WM_Sn (ICCCM 4.3), or, older than that, it holds SubstructureRedirect
+    // on the root, which only one client can.
+    static bool managerRuns(const X11Screen &screen);
+
+    // Starts asking: the probe maps while the rest of the form is built.
+    // The form must have its X window.
+    ManagerProbe(const X11Screen &screen, QWidget *form);
+    ~ManagerProbe();
+    ManagerProbe(const ManagerProbe &) = delete;
+    ManagerProbe &operator=(const ManagerProbe &) = delete;
+
+    // The manager's answer, waited for on first use; empty when the manager
+    // did not map the probe at all (it went away).
+    const std::optional<Answer> &answer();
+
+    // The probe goes away; the answer stays.
+    void close();
+
+private:
+    void ask(QWidget *form);
+    void collect();
+    bool wait(const std::function<bool(const xcb_generic_event_t *)> &until, std::chrono::milliseconds bound);
+    void roundTrip();
+
+    X11Screen m_screen;
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_probe = XCB_WINDOW_NONE;
+    xcb_window_t m_marker = XCB_WINDOW_NONE;
+    xcb_atom_t m_extentsAtom = XCB_ATOM_NONE;
+    uint16_t m_markerSize = 1;
+    bool m_markerAnswers = true;
+    bool m_collected = false;
+    std::optional<Answer> m_answer;
+};
+
+} // namespace rt::qt::x11
