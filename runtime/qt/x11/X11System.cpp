@@ -71,6 +71,16 @@ void X11System::loadEnded()
         m_probe->close();
 }
 
+// An answer whose frame window holds a see-through shadow the manager does
+// not describe (weston's XWayland manager) is not read: its frame is
+// measured where it is drawn, and the client size its probe window showed
+// was not always what weston keeps (98 pixels high instead of 34, on a
+// loaded machine and on Debian 13): weston keeps what it is asked.
+bool X11System::readable(const std::optional<ManagerProbe::Answer> &answer)
+{
+    return answer && (answer->told || !answer->alpha);
+}
+
 const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)
 {
     static const std::optional<ManagerProbe::Answer> none;
@@ -88,8 +98,7 @@ std::optional<QMargins> X11System::frame(QWidget *window)
 {
     if (m_managed && !*m_managed)
         return QMargins();
-    const auto &answer = managerAnswer(window);
-    if (answer && (answer->told || !answer->alpha))
+    if (const auto &answer = managerAnswer(window); readable(answer))
         return answer->frame;
     if (!m_managed || *m_managed) {
         if (!m_frame)
@@ -102,11 +111,12 @@ std::optional<QMargins> X11System::frame(QWidget *window)
 // What the manager keeps of a smaller client than the one it keeps for a
 // 1x1 request is that one; a tiling manager keeps its tile whatever is asked,
 // and that tile is what it kept. Without a manager the X server keeps what
-// it is asked, one pixel at least.
+// it is asked, one pixel at least; so does weston's XWayland manager, whose
+// probe window is read no further than its map (see readable()).
 QSize X11System::keptClientSize(QWidget *window, QSize requested)
 {
     const auto &answer = managerAnswer(window);
-    if (!answer)
+    if (!readable(answer))
         return WindowSystem::keptClientSize(window, requested);
     return requested.expandedTo(answer->kept);
 }

@@ -29,6 +29,7 @@ private:
     // What the manager answered, once: empty with no manager running, or
     // when it did not answer.
     const std::optional<ManagerProbe::Answer> &managerAnswer(QWidget *window);
+    static bool readable(const std::optional<ManagerProbe::Answer> &answer);
 
     X11Screen m_screen;
     std::optional<bool> m_managed;
