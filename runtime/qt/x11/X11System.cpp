@@ -71,11 +71,11 @@ void X11System::loadEnded()
         m_probe->close();
 }
 
-// An answer whose frame window holds a see-through shadow the manager does
-// not describe (weston's XWayland manager) is not read: its frame is
-// measured where it is drawn, and the client size its probe window showed
-// was not always what weston keeps (98 pixels high instead of 34, on a
-// loaded machine and on Debian 13): weston keeps what it is asked.
+// The probe's frame is read from its top-level window, which is the frame
+// itself unless it has an alpha channel and the manager does not describe
+// it: then it may hold a see-through shadow (weston's XWayland manager), and
+// the frame is measured where it is drawn (FrameExtents, FrameProbe); the
+// probe's sizes are not used either.
 bool X11System::readable(const std::optional<ManagerProbe::Answer> &answer)
 {
     return answer && (answer->told || !answer->alpha);
@@ -111,8 +111,8 @@ std::optional<QMargins> X11System::frame(QWidget *window)
 // What the manager keeps of a smaller client than the one it keeps for a
 // 1x1 request is that one; a tiling manager keeps its tile whatever is asked,
 // and that tile is what it kept. Without a manager the X server keeps what
-// it is asked, one pixel at least; so does weston's XWayland manager, whose
-// probe window is read no further than its map (see readable()).
+// it is asked, one pixel at least; so do the managers whose probe is not
+// read (see readable()).
 QSize X11System::keptClientSize(QWidget *window, QSize requested)
 {
     const auto &answer = managerAnswer(window);
