@@ -4,7 +4,6 @@
 #include <QSize>
 
 #include <optional>
-
 #include <string>
 
 class QWidget;

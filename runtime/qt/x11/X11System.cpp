@@ -89,23 +89,19 @@ const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *win
     return m_probe ? m_probe->answer() : none;
 }
 
-// The frame the manager put around a window of the form's kind. A frame
-// window with an alpha channel that the manager does not describe may hold a
-// see-through shadow (weston's XWayland manager): there the frame is measured
-// where it is drawn, on the form itself (FrameProbe). A manager that did not
-// answer at all is asked as EWMH asks (FrameExtents).
+// The frame the manager put around a window of the form's kind, as its probe
+// showed it; where the probe's frame is not read (see readable()), measured
+// or asked for as EWMH asks (FrameExtents). No manager, no frame.
 std::optional<QMargins> X11System::frame(QWidget *window)
 {
-    if (m_managed && !*m_managed)
+    const auto &answer = managerAnswer(window);
+    if (!*m_managed)
         return QMargins();
-    if (const auto &answer = managerAnswer(window); readable(answer))
+    if (readable(answer))
         return answer->frame;
-    if (!m_managed || *m_managed) {
-        if (!m_frame)
-            m_frame.emplace(m_screen, window);
-        return m_frame->margins();
-    }
-    return QMargins();
+    if (!m_frame)
+        m_frame.emplace(m_screen, window);
+    return m_frame->margins();
 }
 
 // What the manager keeps of a smaller client than the one it keeps for a

@@ -27,7 +27,7 @@ public:
 
 private:
     // What the manager answered, once: empty with no manager running, or
-    // when it did not answer.
+    // when it did not answer. Decides m_managed on first use.
     const std::optional<ManagerProbe::Answer> &managerAnswer(QWidget *window);
     static bool readable(const std::optional<ManagerProbe::Answer> &answer);
 
