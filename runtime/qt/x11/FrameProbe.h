@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QSize>
 
 #include <xcb/xcb.h>
 
@@ -21,6 +22,14 @@ public:
     // manager has framed it and drawn the frame, and returns the frame in
     // pixels. Empty when that does not happen within a second.
     static std::optional<QMargins> measure(xcb_connection_t *connection, QWidget *window);
+
+    // Whether a frame window with an alpha channel shows see-through pixels
+    // (a shadow) between a client, the given distances from its edges, and
+    // its edges, through the middle of each side of the client. Empty while
+    // a side with room has nothing drawn (every pixel fully transparent, as
+    // a frame window is before its manager draws it) or cannot be read.
+    static std::optional<bool> seeThrough(xcb_connection_t *connection, xcb_window_t frame,
+                                          const QMargins &margins, const QSize &client);
 };
 
 } // namespace rt::qt::x11
