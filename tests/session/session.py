@@ -75,6 +75,7 @@ manager_running(dpy, screen), missing_tools(*tools).
 import argparse
 import contextlib
 import ctypes
+import json
 import os
 import pwd
 import random
@@ -122,11 +123,13 @@ class Timeout(AssertionError):
 
 
 class Missing(Exception):
-    """Tools the session needs are not installed."""
+    """Tools the session needs are not installed, or (reason) something the
+    test asks of the session cannot be had on this machine."""
 
-    def __init__(self, tools):
+    def __init__(self, tools, reason=None):
         super().__init__(" ".join(tools))
         self.tools = tools
+        self.reason = reason or f"{' '.join(tools)} {'is' if len(tools) == 1 else 'are'} not installed"
 
 
 class StartError(RuntimeError):
@@ -637,6 +640,20 @@ class Session:
         binary = os.path.join(self.tmp, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
         width, height = (_whole(int(side) / self.scale) for side in self.screen.split("x"))
+        # KWin 6 keeps each output's scale in its own output configuration
+        # and gives an output it has not seen there the scale its physical
+        # size suggests: 1 for a virtual output, whatever --scale says. An
+        # entry for the virtual output makes it take the scale asked for
+        # (KWin 5 reads no such file and takes --scale).
+        mode = dict(zip(("width", "height"), map(int, self.screen.split("x"))), refreshRate=60000)
+        outputs = [{"name": "outputs", "data": [{"connectorName": "Virtual-0", "mode": mode, "scale": self.scale}]},
+                   {"name": "setups", "data": [{"lidClosed": False, "outputs": [
+                       {"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0}, "priority": 0}]}]}]
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "kwinoutputconfig.json")
+        with open(config, "w") as out:
+            json.dump(outputs, out, indent=4)
+        if self.user:
+            os.chown(config, self.user.pw_uid, self.user.pw_gid)
         name = f"coordboard-{os.getpid()}-{random.randrange(1 << 30)}"
         self.compositor = self._spawn(
             [binary, "--virtual", "--width", str(width), "--height", str(height), "--scale", f"{self.scale:g}",
@@ -1078,6 +1095,8 @@ def output_screenshot(session, path):
         else:
             argv = [SYSTEM_PYTHON, HELPER, name + "-shot", shot]
         taken = session.run(argv, capture_output=True, text=True, timeout=60)
+        if taken.returncode == 77 and name == "kwin":
+            raise Missing([f"{name}'s screenshot"], reason=taken.stderr.strip())
         if taken.returncode != 0:
             raise StartError(f"{' '.join(argv[-2:])} failed ({taken.returncode}): {taken.stderr.strip()}"
                              + session._log_tail(name))
