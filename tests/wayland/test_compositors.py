@@ -56,7 +56,8 @@ CASES = [
     # KWin without a decoration plugin leaves every frame to its window.
     ("kwin", 1, None, False, "client"), ("kwin", 1.25, None, False, "client"),
     ("kwin", 1.5, None, False, "client"), ("kwin", 2, None, False, "client"),
-    # cage: one output of wlroots' default size (1280 x 720) at scale 1.
+    # cage: one output of wlroots' default size (1280 x 720) at scale 1;
+    # since 0.2 it keeps every window maximized there.
     ("cage", 1, None, True, "client"),
 ]
 UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
@@ -149,8 +150,9 @@ class CompositorTableTest(unittest.TestCase):
                 try:
                     self.check_case(name, compositor, scale, layout, decorations, frames)
                 except starter.Missing as missing:
-                    skipped.append(f"{name}: {missing}")
-                    self.rows.append(f"| {name} | skipped: {missing} is not installed |||||||")
+                    skipped.append(f"{name}: {missing.reason}")
+                    print(f"SKIP {name}: {missing.reason}", file=sys.stderr)
+                    self.rows.append(f"| {name} | skipped: {missing.reason} |||||||")
                 finally:
                     print(f"{name}: {time.monotonic() - started:.1f} s", file=sys.stderr)
         if len(skipped) == len(CASES):
@@ -181,7 +183,7 @@ class CompositorTableTest(unittest.TestCase):
             window = in_window(self.labels(session))
             shot = self.settled(session, "the window on the screen", client_area)
             client = client_area(shot)
-            frame = frame_around(shot, desktop, client)
+            frame = frame_around(shot, desktop, client, seam=output.true != int(output.true))
             on_paper = printed(session, self.program)
         self.judge(name, output, window, on_paper, shot, client, frame, frames)
 
@@ -207,6 +209,15 @@ class CompositorTableTest(unittest.TestCase):
         true = output.true
         per_pixel = 1440 / (BASE_DPI * true)
         expected_client = BOARD.startup(round(BASE_DPI * true)).client_size
+        # A compositor that keeps every window maximized on its output (cage
+        # since 0.2) shows the window filling the output, whatever size the
+        # layout asks: the client area is what the frame leaves of the output,
+        # and the outer size kept for any request is the output's.
+        outer = client and (client[2] + frame[0] + frame[2], client[3] + frame[1] + frame[3])
+        sized_by_compositor = outer == output.mode and tuple(expected_client) != (
+            output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
+        if sized_by_compositor:
+            expected_client = (output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
         # Qt 6.4 draws at whole scales only: at a fractional one the
         # compositor resamples its buffer, and an edge lands on either of two
         # device pixels.
@@ -235,6 +246,8 @@ class CompositorTableTest(unittest.TestCase):
                     continue
                 value = value_of(labels[label])
                 want = (across + true) * per_pixel
+                if sized_by_compositor:
+                    want = output.mode[1 if label == "m10" else 0] * per_pixel
                 if value is None or abs(value - want) > slack * per_pixel + 1e-6:
                     problems.append(f"{source} {label} {labels[label]!r}, true {number(want)} "
                                     f"(frame {'/'.join(map(str, frame))} px)")
@@ -249,7 +262,8 @@ class CompositorTableTest(unittest.TestCase):
             f"{pair(window, 'm30', 'm31')}; {pair(on_paper, 'm30', 'm31')} (true {number(per_pixel)})",
             f"{shown(window['m40'])}; {shown(on_paper['m40'])} (true {size(output.mode)})",
             f"{pair(window, 'm10', 'm11')}; {pair(on_paper, 'm10', 'm11')}",
-            f"{client and size(client[2:])} (true {size(expected_client)})",
+            f"{client and size(client[2:])} (true {size(expected_client)}"
+            + (", the compositor's)" if sized_by_compositor else ")"),
             "/".join(map(str, frame)),
             "FAILS |" if problems else "|"]))
         if problems:
