@@ -11,7 +11,9 @@
     desktop_bus.py kwin-shot FILE.ppm
         the whole output in device pixels, from org.kde.KWin.ScreenShot2
         (KWin started with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1); exit
-        status 77 where KWin cannot take one (no OpenGL compositing)"""
+        status 77 where KWin cannot take one (no OpenGL compositing)
+    desktop_bus.py kwin-script FILE.js
+        runs a KWin script once (its print() goes to KWin's own output)"""
 
 import os
 import re
@@ -172,6 +174,21 @@ def kwin_shot(path):
     write_ppm(path, width, height, bytes(rgb))
 
 
+def kwin_script(path):
+    bus = connect()
+    owned(bus, "org.kde.KWin")
+    name = f"coordboard-{os.getpid()}"
+    [number] = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                    GLib.Variant("(ss)", (path, name)), "(i)")
+    if number < 0:
+        sys.exit(f"KWin did not load the script {path}")
+    try:
+        call(bus, "org.kde.KWin", f"/Scripting/Script{number}", "org.kde.kwin.Script", "run")
+    finally:
+        call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+             GLib.Variant("(s)", (name,)), "(b)")
+
+
 def main(argv):
     if len(argv) == 3 and argv[0] == "mutter-scale" and argv[2] in LAYOUT_MODES:
         mutter_scale(float(argv[1]), argv[2])
@@ -179,6 +196,8 @@ def main(argv):
         mutter_shot(argv[1])
     elif len(argv) == 2 and argv[0] == "kwin-shot":
         kwin_shot(argv[1])
+    elif len(argv) == 2 and argv[0] == "kwin-script":
+        kwin_script(argv[1])
     else:
         sys.exit(__doc__)
 

@@ -713,6 +713,39 @@ class Session:
         except Timeout as error:
             raise StartError(f"{error}; it has {self.outputs()}" + self._log_tail(self.compositor_name)) from None
 
+    # What KWin itself tells of its windows, in logical pixels (fractional at
+    # a fractional scale): frame is the window's whole box, client the part
+    # inside a frame KWin draws (the same box where the window draws its own).
+    KWIN_WINDOWS = """
+const box = (g) => [g.x, g.y, g.width, g.height].join(" ");
+for (const w of (workspace.windowList ? workspace.windowList() : workspace.clientList())) {
+    if (w.normalWindow)
+        print("%(token)s|" + w.caption + "|" + box(w.frameGeometry) + "|" + box(w.clientGeometry));
+}
+print("%(token)s|end");
+"""
+
+    def kwin_windows(self):
+        """KWin's normal windows: caption, frame and client (x, y, width,
+        height in logical pixels), as KWin's scripting reads them."""
+        token = f"coordboard-windows-{random.randrange(1 << 30)}"
+        script = os.path.join(self.tmp, token + ".js")
+        with open(script, "w") as out:
+            out.write(self.KWIN_WINDOWS % {"token": token})
+        os.chmod(script, 0o644)
+        self.run([SYSTEM_PYTHON, HELPER, "kwin-script", script], check=True, capture_output=True, timeout=30)
+
+        def printed():
+            with open(os.path.join(self.tmp, "kwin.log"), errors="replace") as log:
+                lines = [line.split(token + "|", 1)[1].rstrip("\n") for line in log if token + "|" in line]
+            return lines[:-1] if lines and lines[-1] == "end" else None
+        windows = []
+        for line in wait_for("KWin's script to print its windows", printed, 10):
+            caption, frame, client = line.split("|")
+            windows.append(SimpleNamespace(caption=caption, frame=tuple(map(float, frame.split())),
+                                           client=tuple(map(float, client.split()))))
+        return windows
+
     def outputs(self):
         """The outputs as wayland-info reads them (see read_outputs)."""
         info = self.run(["wayland-info"], capture_output=True, text=True, timeout=30)

@@ -7,9 +7,11 @@ Each case is measured from outside the program: wayland-info gives the
 output's mode (device pixels), its integer wl_output scale and its
 xdg_output logical size, hence the true scale; the compositor's own
 screenshot of the whole output gives the client area and the frame in
-device pixels. The board's m30/m31, m40, m10/m11 are read in the window
-(over AT-SPI) and from --print, and compared with those, and the client
-area with the layout's size at the true device DPI (tests/expected).
+device pixels (KWin 6 takes none without OpenGL compositing: there KWin's
+own geometry of the window, read by a KWin script, gives them). The
+board's m30/m31, m40, m10/m11 are read in the window (over AT-SPI) and
+from --print, and compared with those, and the client area with the
+layout's size at the true device DPI (tests/expected).
 
 Where the compositor draws the frame itself (server-side decoration), the
 board must say that the window's outer size is unknown (NaN), in the window
@@ -176,16 +178,46 @@ class CompositorTableTest(unittest.TestCase):
         with starter.Session(compositor=compositor, scale=scale, layout=layout, decorations=decorations,
                              screen="%dx%d" % screen, a11y=True) as session:
             output = reference(session)
-            # weston fades the desktop in from black.
-            desktop = self.settled(session, "the desktop to be drawn",
-                                   lambda shot: compositor != "weston" or any(shot.pixel(10, 10)))
+            try:
+                # weston fades the desktop in from black.
+                desktop = self.settled(session, "the desktop to be drawn",
+                                       lambda shot: compositor != "weston" or any(shot.pixel(10, 10)))
+            except starter.Missing as missing:
+                if compositor != "kwin":
+                    raise
+                print(f"{name}: {missing.reason}; the window as KWin's scripting reads it instead", file=sys.stderr)
+                desktop = None
             session.start([self.program, "-stylesheet", self.style(session)], stderr=subprocess.DEVNULL)
             window = in_window(self.labels(session))
-            shot = self.settled(session, "the window on the screen", client_area)
-            client = client_area(shot)
-            frame = frame_around(shot, desktop, client, seam=output.true != int(output.true))
+            if desktop:
+                shot = self.settled(session, "the window on the screen", client_area)
+                client = client_area(shot)
+                frame = frame_around(shot, desktop, client, seam=output.true != int(output.true))
+            else:
+                shot = None
+                client, frame = self.kwin_window(session, output)
             on_paper = printed(session, self.program)
         self.judge(name, output, window, on_paper, shot, client, frame, frames)
+
+    @staticmethod
+    def kwin_window(session, output):
+        """The window's client area (None where KWin does not draw the frame
+        and so cannot tell it) and frame, in device pixels, from KWin's own
+        geometry of its one normal window; where the window draws its frame,
+        KWin knows only the whole box, and the frame is that box less the
+        layout's client area, given as all right and bottom."""
+        def placed():
+            windows = session.kwin_windows()
+            return windows if len(windows) == 1 and windows[0].frame[2] > 0 else None
+        [found] = starter.wait_for("KWin to manage the window", placed, 30, 0.1)
+        device = [round(value * output.true) for value in found.frame]
+        inside = [round(value * output.true) for value in found.client]
+        if found.frame != found.client:
+            return ((0, 0) + tuple(inside[2:]), (inside[0] - device[0], inside[1] - device[1],
+                                                  device[0] + device[2] - inside[0] - inside[2],
+                                                  device[1] + device[3] - inside[1] - inside[3]))
+        width, height = BOARD.startup(round(BASE_DPI * output.true)).client_size
+        return None, (0, 0, device[2] - width, device[3] - height)
 
     @staticmethod
     def style(session):
@@ -223,7 +255,7 @@ class CompositorTableTest(unittest.TestCase):
         # device pixels.
         slack = 0 if true == int(true) else 1
         problems = []
-        if (shot.width, shot.height) != output.mode:
+        if shot and (shot.width, shot.height) != output.mode:
             problems.append(f"screenshot {shot.width} x {shot.height}, mode {output.mode}")
         for source, labels in (("window", window), ("--print", on_paper)):
             for label, axis in (("m30", "x"), ("m31", "y")):
@@ -251,7 +283,9 @@ class CompositorTableTest(unittest.TestCase):
                 if value is None or abs(value - want) > slack * per_pixel + 1e-6:
                     problems.append(f"{source} {label} {labels[label]!r}, true {number(want)} "
                                     f"(frame {'/'.join(map(str, frame))} px)")
-        if client is None or any(abs(a - b) > slack for a, b in zip(client[2:], expected_client)):
+        if shot is None and client is None:
+            pass  # not seen: KWin without screenshots knows the whole box only (see kwin_window)
+        elif client is None or any(abs(a - b) > slack for a, b in zip(client[2:], expected_client)):
             problems.append(f"client area {client and client[2:]} px, true {expected_client}")
 
         def pair(labels, first, second):
@@ -264,7 +298,7 @@ class CompositorTableTest(unittest.TestCase):
             f"{pair(window, 'm10', 'm11')}; {pair(on_paper, 'm10', 'm11')}",
             f"{client and size(client[2:])} (true {size(expected_client)}"
             + (", the compositor's)" if sized_by_compositor else ")"),
-            "/".join(map(str, frame)),
+            "/".join(map(str, frame)) + ("" if shot else " (KWin's geometry, no screenshot)"),
             "FAILS |" if problems else "|"]))
         if problems:
             self.fail("\n".join(problems))
