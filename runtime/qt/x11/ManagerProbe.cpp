@@ -284,9 +284,12 @@ const std::optional<ManagerProbe::Answer> &ManagerProbe::answer()
     return m_answer;
 }
 
+// Also from the destructor: a failure of the asking is the answer's to
+// report, never the clean-up's.
 void ManagerProbe::close()
 {
-    asked();
+    if (m_asking.valid())
+        m_asking.wait();
     if (!m_connection)
         return;
     if (!xcb_connection_has_error(m_connection)) {
