@@ -10,7 +10,10 @@
         (org.gnome.Mutter.ScreenCast, carried by PipeWire)
     desktop_bus.py kwin-shot FILE.ppm
         the whole output in device pixels, from org.kde.KWin.ScreenShot2
-        (KWin started with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1)"""
+        (KWin started with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1); exit
+        status 77 where KWin cannot take one (no OpenGL compositing)
+    desktop_bus.py kwin-script FILE.js
+        runs a KWin script once (its print() goes to KWin's own output)"""
 
 import os
 import re
@@ -25,6 +28,7 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 STATE = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})"
 LAYOUT_MODES = {"logical": 1, "physical": 2}
+UNAVAILABLE = 77  # what was asked cannot be had in this session at all
 
 
 def connect():
@@ -137,8 +141,20 @@ def kwin_shot(path):
     owned(bus, "org.kde.KWin")
     read_end, write_end = os.pipe()
     fds = Gio.UnixFDList.new_from_array([write_end])
-    [meta] = call(bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
-                  GLib.Variant("(a{sv}h)", ({"native-resolution": GLib.Variant("b", True)}, 0)), "(a{sv})", fds)
+    try:
+        [meta] = call(bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                      "CaptureWorkspace",
+                      GLib.Variant("(a{sv}h)", ({"native-resolution": GLib.Variant("b", True)}, 0)), "(a{sv})", fds)
+    except GLib.Error as error:
+        # KWin 6 takes screenshots with OpenGL only, and its virtual output
+        # composes with OpenGL only where a DRM render node exists.
+        [supported] = call(bus, "org.kde.KWin", "/Effects", "org.kde.kwin.Effects", "isEffectSupported",
+                           GLib.Variant("(s)", ("screenshot",)), "(b)")
+        if not supported:
+            print("KWin takes no screenshot here: its screenshot effect needs OpenGL compositing "
+                  "(a DRM render node), and KWin composes with QPainter", file=sys.stderr)
+            sys.exit(UNAVAILABLE)
+        raise error
     os.close(write_end)
     chunks = []
     while True:
@@ -158,6 +174,21 @@ def kwin_shot(path):
     write_ppm(path, width, height, bytes(rgb))
 
 
+def kwin_script(path):
+    bus = connect()
+    owned(bus, "org.kde.KWin")
+    name = f"coordboard-{os.getpid()}"
+    [number] = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                    GLib.Variant("(ss)", (path, name)), "(i)")
+    if number < 0:
+        sys.exit(f"KWin did not load the script {path}")
+    try:
+        call(bus, "org.kde.KWin", f"/Scripting/Script{number}", "org.kde.kwin.Script", "run")
+    finally:
+        call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+             GLib.Variant("(s)", (name,)), "(b)")
+
+
 def main(argv):
     if len(argv) == 3 and argv[0] == "mutter-scale" and argv[2] in LAYOUT_MODES:
         mutter_scale(float(argv[1]), argv[2])
@@ -165,6 +196,8 @@ def main(argv):
         mutter_shot(argv[1])
     elif len(argv) == 2 and argv[0] == "kwin-shot":
         kwin_shot(argv[1])
+    elif len(argv) == 2 and argv[0] == "kwin-script":
+        kwin_script(argv[1])
     else:
         sys.exit(__doc__)
 

@@ -75,6 +75,7 @@ manager_running(dpy, screen), missing_tools(*tools).
 import argparse
 import contextlib
 import ctypes
+import json
 import os
 import pwd
 import random
@@ -122,11 +123,13 @@ class Timeout(AssertionError):
 
 
 class Missing(Exception):
-    """Tools the session needs are not installed."""
+    """Tools the session needs are not installed, or (reason) something the
+    test asks of the session cannot be had on this machine."""
 
-    def __init__(self, tools):
+    def __init__(self, tools, reason=None):
         super().__init__(" ".join(tools))
         self.tools = tools
+        self.reason = reason or f"{' '.join(tools)} {'is' if len(tools) == 1 else 'are'} not installed"
 
 
 class StartError(RuntimeError):
@@ -644,6 +647,20 @@ class Session:
         binary = os.path.join(self.tmp, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
         width, height = (_whole(int(side) / self.scale) for side in self.screen.split("x"))
+        # KWin 6 keeps each output's scale in its own output configuration
+        # and gives an output it has not seen there the scale its physical
+        # size suggests: 1 for a virtual output, whatever --scale says. An
+        # entry for the virtual output makes it take the scale asked for
+        # (KWin 5 reads no such file and takes --scale).
+        mode = dict(zip(("width", "height"), map(int, self.screen.split("x"))), refreshRate=60000)
+        outputs = [{"name": "outputs", "data": [{"connectorName": "Virtual-0", "mode": mode, "scale": self.scale}]},
+                   {"name": "setups", "data": [{"lidClosed": False, "outputs": [
+                       {"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0}, "priority": 0}]}]}]
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "kwinoutputconfig.json")
+        with open(config, "w") as out:
+            json.dump(outputs, out, indent=4)
+        if self.user:
+            os.chown(config, self.user.pw_uid, self.user.pw_gid)
         name = f"coordboard-{os.getpid()}-{random.randrange(1 << 30)}"
         self.compositor = self._spawn(
             [binary, "--virtual", "--width", str(width), "--height", str(height), "--scale", f"{self.scale:g}",
@@ -702,6 +719,39 @@ class Session:
             wait_for(f"{self.compositor_name}'s output at {self.screen}, scale {self.scale:g}", ready, 30, 0.05)
         except Timeout as error:
             raise StartError(f"{error}; it has {self.outputs()}" + self._log_tail(self.compositor_name)) from None
+
+    # What KWin itself tells of its windows, in logical pixels (fractional at
+    # a fractional scale): frame is the window's whole box, client the part
+    # inside a frame KWin draws (the same box where the window draws its own).
+    KWIN_WINDOWS = """
+const box = (g) => [g.x, g.y, g.width, g.height].join(" ");
+for (const w of (workspace.windowList ? workspace.windowList() : workspace.clientList())) {
+    if (w.normalWindow)
+        print("%(token)s|" + w.caption + "|" + box(w.frameGeometry) + "|" + box(w.clientGeometry));
+}
+print("%(token)s|end");
+"""
+
+    def kwin_windows(self):
+        """KWin's normal windows: caption, frame and client (x, y, width,
+        height in logical pixels), as KWin's scripting reads them."""
+        token = f"coordboard-windows-{random.randrange(1 << 30)}"
+        script = os.path.join(self.tmp, token + ".js")
+        with open(script, "w") as out:
+            out.write(self.KWIN_WINDOWS % {"token": token})
+        os.chmod(script, 0o644)
+        self.run([SYSTEM_PYTHON, HELPER, "kwin-script", script], check=True, capture_output=True, timeout=30)
+
+        def printed():
+            with open(os.path.join(self.tmp, "kwin.log"), errors="replace") as log:
+                lines = [line.split(token + "|", 1)[1].rstrip("\n") for line in log if token + "|" in line]
+            return lines[:-1] if lines and lines[-1] == "end" else None
+        windows = []
+        for line in wait_for("KWin's script to print its windows", printed, 10):
+            caption, frame, client = line.split("|")
+            windows.append(SimpleNamespace(caption=caption, frame=tuple(map(float, frame.split())),
+                                           client=tuple(map(float, client.split()))))
+        return windows
 
     def outputs(self):
         """The outputs as wayland-info reads them (see read_outputs)."""
@@ -1085,6 +1135,8 @@ def output_screenshot(session, path):
         else:
             argv = [SYSTEM_PYTHON, HELPER, name + "-shot", shot]
         taken = session.run(argv, capture_output=True, text=True, timeout=60)
+        if taken.returncode == 77 and name == "kwin":
+            raise Missing([f"{name}'s screenshot"], reason=taken.stderr.strip())
         if taken.returncode != 0:
             raise StartError(f"{' '.join(argv[-2:])} failed ({taken.returncode}): {taken.stderr.strip()}"
                              + session._log_tail(name))

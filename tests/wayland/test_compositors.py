@@ -7,9 +7,11 @@ Each case is measured from outside the program: wayland-info gives the
 output's mode (device pixels), its integer wl_output scale and its
 xdg_output logical size, hence the true scale; the compositor's own
 screenshot of the whole output gives the client area and the frame in
-device pixels. The board's m30/m31, m40, m10/m11 are read in the window
-(over AT-SPI) and from --print, and compared with those, and the client
-area with the layout's size at the true device DPI (tests/expected).
+device pixels (KWin 6 takes none without OpenGL compositing: there KWin's
+own geometry of the window, read by a KWin script, gives them). The
+board's m30/m31, m40, m10/m11 are read in the window (over AT-SPI) and
+from --print, and compared with those, and the client area with the
+layout's size at the true device DPI (tests/expected).
 
 Where the compositor draws the frame itself (server-side decoration), the
 board must say that the window's outer size is unknown (NaN), in the window
@@ -56,7 +58,8 @@ CASES = [
     # KWin without a decoration plugin leaves every frame to its window.
     ("kwin", 1, None, False, "client"), ("kwin", 1.25, None, False, "client"),
     ("kwin", 1.5, None, False, "client"), ("kwin", 2, None, False, "client"),
-    # cage: one output of wlroots' default size (1280 x 720) at scale 1.
+    # cage: one output of wlroots' default size (1280 x 720) at scale 1;
+    # since 0.2 it keeps every window maximized there.
     ("cage", 1, None, True, "client"),
 ]
 UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
@@ -149,8 +152,9 @@ class CompositorTableTest(unittest.TestCase):
                 try:
                     self.check_case(name, compositor, scale, layout, decorations, frames)
                 except starter.Missing as missing:
-                    skipped.append(f"{name}: {missing}")
-                    self.rows.append(f"| {name} | skipped: {missing} is not installed |||||||")
+                    skipped.append(f"{name}: {missing.reason}")
+                    print(f"SKIP {name}: {missing.reason}", file=sys.stderr)
+                    self.rows.append(f"| {name} | skipped: {missing.reason} |||||||")
                 finally:
                     print(f"{name}: {time.monotonic() - started:.1f} s", file=sys.stderr)
         if len(skipped) == len(CASES):
@@ -174,16 +178,46 @@ class CompositorTableTest(unittest.TestCase):
         with starter.Session(compositor=compositor, scale=scale, layout=layout, decorations=decorations,
                              screen="%dx%d" % screen, a11y=True) as session:
             output = reference(session)
-            # weston fades the desktop in from black.
-            desktop = self.settled(session, "the desktop to be drawn",
-                                   lambda shot: compositor != "weston" or any(shot.pixel(10, 10)))
+            try:
+                # weston fades the desktop in from black.
+                desktop = self.settled(session, "the desktop to be drawn",
+                                       lambda shot: compositor != "weston" or any(shot.pixel(10, 10)))
+            except starter.Missing as missing:
+                if compositor != "kwin":
+                    raise
+                print(f"{name}: {missing.reason}; the window as KWin's scripting reads it instead", file=sys.stderr)
+                desktop = None
             session.start([self.program, "-stylesheet", self.style(session)], stderr=subprocess.DEVNULL)
             window = in_window(self.labels(session))
-            shot = self.settled(session, "the window on the screen", client_area)
-            client = client_area(shot)
-            frame = frame_around(shot, desktop, client)
+            if desktop:
+                shot = self.settled(session, "the window on the screen", client_area)
+                client = client_area(shot)
+                frame = frame_around(shot, desktop, client, seam=output.true != int(output.true))
+            else:
+                shot = None
+                client, frame = self.kwin_window(session, output)
             on_paper = printed(session, self.program)
         self.judge(name, output, window, on_paper, shot, client, frame, frames)
+
+    @staticmethod
+    def kwin_window(session, output):
+        """The window's client area (None where KWin does not draw the frame
+        and so cannot tell it) and frame, in device pixels, from KWin's own
+        geometry of its one normal window; where the window draws its frame,
+        KWin knows only the whole box, and the frame is that box less the
+        layout's client area, given as all right and bottom."""
+        def placed():
+            windows = session.kwin_windows()
+            return windows if len(windows) == 1 and windows[0].frame[2] > 0 else None
+        [found] = starter.wait_for("KWin to manage the window", placed, 30, 0.1)
+        device = [round(value * output.true) for value in found.frame]
+        inside = [round(value * output.true) for value in found.client]
+        if found.frame != found.client:
+            return ((0, 0) + tuple(inside[2:]), (inside[0] - device[0], inside[1] - device[1],
+                                                  device[0] + device[2] - inside[0] - inside[2],
+                                                  device[1] + device[3] - inside[1] - inside[3]))
+        width, height = BOARD.startup(round(BASE_DPI * output.true)).client_size
+        return None, (0, 0, device[2] - width, device[3] - height)
 
     @staticmethod
     def style(session):
@@ -207,12 +241,21 @@ class CompositorTableTest(unittest.TestCase):
         true = output.true
         per_pixel = 1440 / (BASE_DPI * true)
         expected_client = BOARD.startup(round(BASE_DPI * true)).client_size
+        # A compositor that keeps every window maximized on its output (cage
+        # since 0.2) shows the window filling the output, whatever size the
+        # layout asks: the client area is what the frame leaves of the output,
+        # and the outer size kept for any request is the output's.
+        outer = client and (client[2] + frame[0] + frame[2], client[3] + frame[1] + frame[3])
+        sized_by_compositor = outer == output.mode and tuple(expected_client) != (
+            output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
+        if sized_by_compositor:
+            expected_client = (output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
         # Qt 6.4 draws at whole scales only: at a fractional one the
         # compositor resamples its buffer, and an edge lands on either of two
         # device pixels.
         slack = 0 if true == int(true) else 1
         problems = []
-        if (shot.width, shot.height) != output.mode:
+        if shot and (shot.width, shot.height) != output.mode:
             problems.append(f"screenshot {shot.width} x {shot.height}, mode {output.mode}")
         for source, labels in (("window", window), ("--print", on_paper)):
             for label, axis in (("m30", "x"), ("m31", "y")):
@@ -235,10 +278,14 @@ class CompositorTableTest(unittest.TestCase):
                     continue
                 value = value_of(labels[label])
                 want = (across + true) * per_pixel
+                if sized_by_compositor:
+                    want = output.mode[1 if label == "m10" else 0] * per_pixel
                 if value is None or abs(value - want) > slack * per_pixel + 1e-6:
                     problems.append(f"{source} {label} {labels[label]!r}, true {number(want)} "
                                     f"(frame {'/'.join(map(str, frame))} px)")
-        if client is None or any(abs(a - b) > slack for a, b in zip(client[2:], expected_client)):
+        if shot is None and client is None:
+            pass  # not seen: KWin without screenshots knows the whole box only (see kwin_window)
+        elif client is None or any(abs(a - b) > slack for a, b in zip(client[2:], expected_client)):
             problems.append(f"client area {client and client[2:]} px, true {expected_client}")
 
         def pair(labels, first, second):
@@ -249,8 +296,9 @@ class CompositorTableTest(unittest.TestCase):
             f"{pair(window, 'm30', 'm31')}; {pair(on_paper, 'm30', 'm31')} (true {number(per_pixel)})",
             f"{shown(window['m40'])}; {shown(on_paper['m40'])} (true {size(output.mode)})",
             f"{pair(window, 'm10', 'm11')}; {pair(on_paper, 'm10', 'm11')}",
-            f"{client and size(client[2:])} (true {size(expected_client)})",
-            "/".join(map(str, frame)),
+            f"{client and size(client[2:])} (true {size(expected_client)}"
+            + (", the compositor's)" if sized_by_compositor else ")"),
+            "/".join(map(str, frame)) + ("" if shot else " (KWin's geometry, no screenshot)"),
             "FAILS |" if problems else "|"]))
         if problems:
             self.fail("\n".join(problems))

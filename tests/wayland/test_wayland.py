@@ -137,21 +137,27 @@ def drawn(colour, background):
     return not (factor < 1 and all(abs(c - b * factor) <= 3 for c, b in zip(colour, background)))
 
 
-def frame_around(shot, desktop, client):
+def frame_around(shot, desktop, client, seam=False):
     """The frame drawn around the client area (left, top, right, bottom):
-    from each edge's middle outward, the pixels the window draws."""
+    from each edge's middle outward, the pixels the window draws. seam: a
+    buffer resampled to a fractional scale may leave one device pixel between
+    the client area and its frame showing the desktop through; that pixel,
+    with a frame beyond it, belongs to the window."""
     x, y, width, height = client
     middle_x, middle_y = x + width // 2, y + height // 2
 
     def run(points):
-        count = 0
+        count, gap = 0, 0
         for px, py in points:
             if not (0 <= px < shot.width and 0 <= py < shot.height):
                 break
             if not drawn(shot.pixel(px, py), desktop.pixel(px, py)):
-                break
+                if not (seam and count == 0 and gap == 0):
+                    break
+                gap = 1
+                continue
             count += 1
-        return count
+        return count + gap if count else 0
 
     return (run((x - 1 - i, middle_y) for i in range(x)),
             run((middle_x, y - 1 - i) for i in range(y)),

@@ -24,6 +24,15 @@ WaylandOutput outputOf(const QScreen *screen)
     return *output;
 }
 
+// A compositor that keeps the window maximized or full-screen (a kiosk's
+// does) sizes it itself: whatever size the client draws, its next configure
+// gives it the compositor's size back.
+bool sizedByCompositor(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle && (handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
 } // namespace
 
 // The scale is taken once, when the program starts, as on every system.
@@ -95,8 +104,10 @@ std::optional<QMargins> WaylandSystem::frame(QWidget *window)
                                    "the window within " + std::to_string(configureTimeoutMs / 1000) + " s");
             m_serverSide = qtscreen::frame(window).isNull();
             // A decoration made after the window was shown takes its room
-            // from the client: the client gets its size back.
-            window->resize(client);
+            // from the client: the client gets its size back, unless the
+            // compositor has given the window a size of its own.
+            if (!sizedByCompositor(window))
+                window->resize(client);
         }
         m_decoration = qtscreen::frame(window);
         m_decided = true;
@@ -104,6 +115,16 @@ std::optional<QMargins> WaylandSystem::frame(QWidget *window)
     if (m_serverSide)
         return std::nullopt;
     return window->isVisible() ? qtscreen::frame(window) : m_decoration;
+}
+
+// The configure events that showed the window (frame()) also said whether
+// the compositor keeps its size: then any other size asked for lasts only
+// until its next configure, and what it keeps is the size it gave.
+QSize WaylandSystem::keptClientSize(QWidget *window, QSize requested)
+{
+    if (sizedByCompositor(window))
+        return window->size();
+    return WindowSystem::keptClientSize(window, requested);
 }
 
 } // namespace rt::qt

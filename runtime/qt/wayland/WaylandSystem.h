@@ -22,6 +22,7 @@ public:
     std::string managerName() override;
     void place(QWidget *window) override;
     std::optional<QMargins> frame(QWidget *window) override;
+    QSize keptClientSize(QWidget *window, QSize requested) override;
 
 private:
     // How long the compositor may take to configure a new window.

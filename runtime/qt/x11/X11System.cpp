@@ -53,9 +53,7 @@ std::string X11System::managerName()
 // A manager is asked at once, so that it answers while the rest is built.
 void X11System::windowMade(QWidget *window)
 {
-    m_managed = ManagerProbe::managerRuns(m_screen);
-    if (*m_managed)
-        m_probe.emplace(m_screen, window);
+    m_probe.emplace(m_screen, window);
 }
 
 void X11System::place(QWidget *window)
@@ -82,10 +80,9 @@ bool X11System::readable(const std::optional<ManagerProbe::Answer> &answer)
 
 const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)
 {
-    static const std::optional<ManagerProbe::Answer> none;
-    if (!m_managed)
+    if (!m_probe)
         windowMade(window);
-    return m_probe ? m_probe->answer() : none;
+    return m_probe->answer();
 }
 
 // The frame the manager put around a window of the form's kind, as its probe
@@ -94,7 +91,7 @@ const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *win
 std::optional<QMargins> X11System::frame(QWidget *window)
 {
     const auto &answer = managerAnswer(window);
-    if (!*m_managed)
+    if (!m_probe->managerRuns())
         return QMargins();
     if (readable(answer))
         return answer->frame;

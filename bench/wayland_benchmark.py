@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""Start-up and memory of coordboard on a Wayland compositor against a bare Qt window.
+
+coordboard, the bare window (bench/baseline.cpp) and, for reference only, the
+bare window with one line of text run in turn (A B C A B C ...) on Qt's
+Wayland platform in the tests' private session (tests/session), weston by
+default. A Wayland client cannot watch another's windows, so each start is
+timed from exec to the program's own first commit of a buffer to its
+toplevel surface, as libwayland's protocol log (WAYLAND_DEBUG=client) stamps
+it: that commit is the first picture the compositor can show. Every program
+pays the log alike, a few microseconds a message. Peak resident memory and
+the CPU time of all threads are read 300 ms after that commit.
+Figures are printed, never asserted: this is not a test.
+
+  bench/run-benchmark --wayland                      # weston, builds into build-bench/
+  bench/run-benchmark --wayland --compositor sway --scale 1.5
+"""
+
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
+import session as starter  # noqa: E402
+
+# What the board should reach against the bare window; printed beside the figures.
+TARGET_STARTUP_RATIO = 1.10
+TARGET_MEMORY_RATIO = 1.10
+
+# "[1234567.890] -> wl_surface@7.commit()": the stamp is the wall clock in
+# microseconds, kept to 32 bits, and printed as milliseconds.
+LOG_LINE = re.compile(r"^\[\s*(\d+)\.(\d{3})\]\s+(?:\{[^}]*\}\s+)?->\s+(\w+)@(\d+)\.(\w+)\((.*)\)")
+STAMP_MODULUS = 1 << 32
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(prog="run-benchmark --wayland", description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"),
+                   help="CMake build directory (default: build-bench in the source tree)")
+    p.add_argument("--no-build", action="store_true", help="use the binaries already in --build-dir")
+    p.add_argument("--program", help="the coordboard executable to measure (default: the one in --build-dir)")
+    p.add_argument("--compositor", default="weston", choices=starter.COMPOSITORS)
+    p.add_argument("--scale", type=float, default=1)
+    p.add_argument("--pairs", type=int, default=15, help="timed rounds after the warm-up (default 15)")
+    p.add_argument("--warmup", type=int, default=2, help="untimed rounds first (default 2)")
+    p.add_argument("--quick", action="store_true", help="5 rounds after 1 warm-up")
+    p.add_argument("--verbose", action="store_true", help="print every run")
+    a = p.parse_args(argv)
+    if a.quick:
+        a.pairs, a.warmup = 5, 1
+    if a.scale == int(a.scale):
+        a.scale = int(a.scale)
+    return a
+
+
+def build(build_dir):
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "coordboard", "coordboard-baseline"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+class FirstFrame:
+    """Follows a client's protocol log to the first buffer committed to the
+    surface of its xdg toplevel."""
+
+    def __init__(self):
+        self.toplevel_surface = None
+        self.attached = False
+        self.stamp_us = None
+
+    def feed(self, line):
+        m = LOG_LINE.match(line)
+        if not m or self.stamp_us is not None:
+            return
+        stamp_us = int(m.group(1)) * 1000 + int(m.group(2))
+        interface, oid, request, args = m.group(3), m.group(4), m.group(5), m.group(6)
+        if interface == "xdg_wm_base" and request == "get_xdg_surface":
+            # The first xdg surface is the window's; Qt makes it before any popup.
+            if self.toplevel_surface is None:
+                found = re.search(r"wl_surface@(\d+)", args)
+                self.toplevel_surface = found and found.group(1)
+        elif interface == "wl_surface" and oid == self.toplevel_surface:
+            if request == "attach" and "nil" not in args:
+                self.attached = True
+            elif request == "commit" and self.attached:
+                self.stamp_us = stamp_us
+
+
+def cpu_ms(pid):
+    """CPU time of every thread so far, from schedstat (nanoseconds)."""
+    total = 0
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+    except OSError:
+        pass
+    return total / 1e6
+
+
+def peak_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def run_once(env, program, hold_ms=300):
+    env = dict(env, WAYLAND_DEBUG="client")
+    frame = FirstFrame()
+    seen = threading.Event()
+    start_us = int(time.time() * 1e6) % STAMP_MODULUS
+    p = subprocess.Popen(program, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                         text=True, errors="replace")
+    tail = []
+
+    def read():
+        for line in p.stderr:
+            frame.feed(line)
+            if frame.stamp_us is not None:
+                seen.set()
+            elif not line.startswith("["):
+                tail.append(line)
+        seen.set()
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    try:
+        if not seen.wait(10) or frame.stamp_us is None:
+            raise RuntimeError("%s: no frame within 10 s\n%s" % (" ".join(program), "".join(tail[-20:])))
+        time.sleep(hold_ms / 1000)
+        result = {"startup_ms": ((frame.stamp_us - start_us) % STAMP_MODULUS) / 1000,
+                  "hwm_kb": peak_kb(p.pid), "cpu_ms": cpu_ms(p.pid)}
+    finally:
+        p.terminate()
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+        reader.join(5)
+    return result
+
+
+def spread(values, unit, digits=1):
+    values = sorted(values)
+    iqr = ""
+    if len(values) >= 4:
+        q = statistics.quantiles(values, n=4)
+        iqr = " IQR %.*f-%.*f" % (digits, q[0], digits, q[2])
+    return "median %.*f %s (min %.*f, max %.*f%s; n=%d)" % (
+        digits, statistics.median(values), unit, digits, values[0], digits, values[-1], iqr, len(values))
+
+
+def main(argv):
+    a = parse_args(argv)
+    build_dir = os.path.abspath(a.build_dir)
+    if not a.no_build:
+        build(build_dir)
+    coordboard = [os.path.abspath(a.program) if a.program else os.path.join(build_dir, "coordboard")]
+    baseline = [os.path.join(build_dir, "bench", "coordboard-baseline")]
+    programs = {"coordboard": coordboard, "baseline": baseline, "bare+text": baseline + ["--text"]}
+
+    session = starter.Session(dpi=96, bus=True, compositor=a.compositor, scale=a.scale)
+    missing = session.needed_tools()
+    if missing:
+        print("run-benchmark --wayland: missing %s (scripts/install-deps test installs them)" % ", ".join(missing))
+        return 1
+    runs = {name: [] for name in programs}
+    with session:
+        env = dict(session.env, QT_QPA_PLATFORM="wayland")
+        env.pop("COORDBOARD_TRACE", None)
+        began = time.monotonic()
+        for _ in range(a.warmup):
+            for program in programs.values():
+                run_once(env, program)
+        for i in range(a.pairs):
+            for name, program in programs.items():
+                r = run_once(env, program)
+                runs[name].append(r)
+                if a.verbose:
+                    print("  %-10s round %2d: %.1f ms, %.1f MB, CPU %.1f ms" % (
+                        name, i + 1, r["startup_ms"], r["hwm_kb"] / 1024, r["cpu_ms"]))
+        took = time.monotonic() - began
+
+    print("coordboard vs. bare Qt window (1026x669, 96 dpi), %s at scale %s, Qt's Wayland platform,"
+          " %d rounds after %d warm-up" % (a.compositor, a.scale, a.pairs, a.warmup))
+    print()
+    for title, key, unit, digits, scale, target in (
+            ("Time from exec to the first buffer committed to the window", "startup_ms", "ms", 1, 1,
+             TARGET_STARTUP_RATIO),
+            ("CPU time of all threads, exec to 300 ms after that frame", "cpu_ms", "ms", 1, 1, None),
+            ("Peak resident memory (VmHWM 300 ms after that frame)", "hwm_kb", "MB", 2, 1 / 1024,
+             TARGET_MEMORY_RATIO)):
+        print(title)
+        for name in programs:
+            print("  %-10s %s" % (name, spread([r[key] * scale for r in runs[name]], unit, digits)))
+        for name in programs:
+            if name == "baseline":
+                continue
+            ratios = [c[key] / b[key] for c, b in zip(runs[name], runs["baseline"])]
+            line = "  %-10s / baseline, per run: %s" % (name, spread(ratios, "", 3))
+            if name == "coordboard" and target:
+                line += "   target <= %.2f: %s" % (
+                    target, "meets target" if statistics.median(ratios) <= target else "MISSES target")
+            print(line)
+    print()
+    print("Benchmark took %.0f s; load average at the end %.2f on %d CPUs (other work on the machine"
+          " disturbs the times)." % (took, os.getloadavg()[0], os.cpu_count()))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
