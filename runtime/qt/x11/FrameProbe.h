@@ -12,10 +12,11 @@ class QWidget;
 namespace rt::qt::x11 {
 
 // The frame an X11 window manager draws around the window, for managers that
-// frame windows but do not answer _NET_REQUEST_FRAME_EXTENTS nor set
-// _NET_FRAME_EXTENTS (weston's XWayland manager is one). Nothing tells the
-// frame's size before the window maps: it is measured on the frame the
-// manager really drew.
+// frame windows but do not answer _NET_REQUEST_FRAME_EXTENTS nor tell the
+// frame a user sees (weston's XWayland manager counts its see-through shadow
+// in the _NET_FRAME_EXTENTS it sets a few milliseconds after the map).
+// Nothing tells the frame's size before the window maps: it is measured on
+// the frame the manager really drew.
 class FrameProbe {
 public:
     // Maps the window (it must be fully built: it is shown), waits until the

@@ -35,9 +35,9 @@ public:
         // Whether the frame is all a user sees of it. Not where the manager's
         // top-level window has an alpha channel, the frame fills it to its
         // edges (told or not), and a side is not opaque out to the edge: a
-        // see-through shadow counted as frame (weston's XWayland manager;
-        // weston 14 also counts it in _NET_FRAME_EXTENTS), or a frame not
-        // drawn in time to tell.
+        // see-through shadow counted as frame (weston's XWayland manager,
+        // which counts it in _NET_FRAME_EXTENTS too, set a few milliseconds
+        // after the map), or a frame not drawn in time to tell.
         bool seen;
     };
 
