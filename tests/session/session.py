@@ -559,8 +559,15 @@ class Session:
         if self.xwayland:
             self.display_name = f":{number}"
             self.env["DISPLAY"] = self.display_name
-            # weston starts XWayland when the first X client knocks.
+            # weston starts XWayland when the first X client knocks, and its
+            # X window manager after that: a window mapped before the manager
+            # runs is shown without a frame until it takes it over.
             wait_for("XWayland to accept clients", self._x_answers, 15, 0.05)
+            try:
+                manager_ready(self.display_name, 15)
+            except Timeout as error:
+                raise StartError(f"weston's X window manager did not become ready: {error}"
+                                 + self._log_tail("weston")) from None
 
     def _x_answers(self):
         try:

@@ -98,14 +98,17 @@ FrameExtents::FrameExtents(const X11Screen &screen, QWidget *window) : m_screen(
     m_deadline = std::chrono::steady_clock::now() + answerTimeout;
 }
 
-QMargins FrameExtents::margins()
+std::optional<QMargins> FrameExtents::margins()
 {
     // Qt's own figure for a shown window counts a manager's see-through
-    // shadow as frame; the measured one does not.
+    // shadow as frame; the measured one does not. A frame that could not be
+    // measured is not known.
     if (m_measure) {
-        if (!m_known)
-            m_known = FrameProbe::measure(m_screen.connection, m_window).value_or(QMargins());
-        return *m_known;
+        if (!m_measured) {
+            m_measured = true;
+            m_known = FrameProbe::measure(m_screen.connection, m_window);
+        }
+        return m_known;
     }
     if (m_window->isVisible() && m_window->windowHandle())
         return m_window->windowHandle()->frameMargins();

@@ -22,7 +22,8 @@ class FrameExtents {
 public:
     FrameExtents(const X11Screen &screen, QWidget *window);
 
-    QMargins margins();
+    // Empty where the frame was to be measured and could not be.
+    std::optional<QMargins> margins();
 
 private:
     X11Screen m_screen;
@@ -30,6 +31,7 @@ private:
     std::optional<QMargins> m_known;
     // A manager that frames windows without saying how (FrameProbe).
     bool m_measure = false;
+    bool m_measured = false;
     std::chrono::steady_clock::time_point m_deadline;
     xcb_atom_t m_extentsAtom = XCB_ATOM_NONE; // _NET_FRAME_EXTENTS, asked for with the others
 };

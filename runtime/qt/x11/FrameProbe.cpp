@@ -7,6 +7,7 @@
 #include "Xcb.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -51,14 +52,23 @@ std::optional<Placement> placement(xcb_connection_t *connection, xcb_window_t cl
     if (!tree)
         return std::nullopt;
     if (tree->parent == tree->root) {
+        // Asked again after the map state: a manager may reparent and map
+        // the window between the first question and that one (weston's
+        // XWayland manager often does), and a window shown in its frame
+        // must not be taken for one shown without.
         const auto attributesCookie = xcb_get_window_attributes(connection, client);
         const auto geometryCookie = xcb_get_geometry(connection, client);
+        const auto againCookie = xcb_query_tree(connection, client);
         error = nullptr;
         const auto attributes = answer(xcb_get_window_attributes_reply(connection, attributesCookie, &error), error);
         error = nullptr;
         const auto geometry = answer(xcb_get_geometry_reply(connection, geometryCookie, &error), error);
-        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        error = nullptr;
+        const auto again = answer(xcb_query_tree_reply(connection, againCookie, &error), error);
+        if (!attributes || !geometry || !again || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             return std::nullopt;
+        if (again->parent != again->root)
+            return placement(connection, client);
         const int border = geometry->border_width;
         return Placement{client, QMargins(border, border, border, border),
                          QSize(geometry->width, geometry->height), 0};
@@ -115,28 +125,40 @@ int opaqueRun(const std::vector<uint8_t> &outward)
     return run;
 }
 
-// The frame really drawn: on each side, through the middle of the client's
-// edge, the opaque pixels from the client outward. Empty until the manager
-// has drawn there.
-std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement &at)
+// The alpha of the frame window's pixels on each side of the client (left,
+// top, right, bottom), through the middle of the client's edge, walking out
+// from the client to the window's edge. Empty while the window cannot be read.
+std::optional<std::array<std::vector<uint8_t>, 4>> sides(xcb_connection_t *connection, xcb_window_t frame,
+                                                         const QMargins &m, const QSize &client)
 {
-    const QSize client = at.client;
-    if (at.depth != depthWithAlpha)
-        return at.margins; // opaque through and through, or the window's own border
-    const QMargins m = at.margins;
     const int midX = m.left() + client.width() / 2;
     const int midY = m.top() + client.height() / 2;
-    auto left = alphas(connection, at.frame, 0, midY, m.left(), 1);
-    auto right = alphas(connection, at.frame, m.left() + client.width(), midY, m.right(), 1);
-    auto top = alphas(connection, at.frame, midX, 0, 1, m.top());
-    auto bottom = alphas(connection, at.frame, midX, m.top() + client.height(), 1, m.bottom());
+    auto left = alphas(connection, frame, 0, midY, m.left(), 1);
+    auto top = alphas(connection, frame, midX, 0, 1, m.top());
+    auto right = alphas(connection, frame, m.left() + client.width(), midY, m.right(), 1);
+    auto bottom = alphas(connection, frame, midX, m.top() + client.height(), 1, m.bottom());
     if (!left || !right || !top || !bottom)
         return std::nullopt;
     std::reverse(left->begin(), left->end());
     std::reverse(top->begin(), top->end());
-    const QMargins drawn(opaqueRun(*left), opaqueRun(*top), opaqueRun(*right), opaqueRun(*bottom));
+    return std::array<std::vector<uint8_t>, 4>{std::move(*left), std::move(*top), std::move(*right),
+                                               std::move(*bottom)};
+}
+
+// The frame really drawn: on each side, the opaque pixels from the client
+// outward. Empty until the manager has drawn there.
+std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement &at)
+{
+    if (at.depth != depthWithAlpha)
+        return at.margins; // opaque through and through, or the window's own border
+    const auto alpha = sides(connection, at.frame, at.margins, at.client);
+    if (!alpha)
+        return std::nullopt;
+    const QMargins drawn(opaqueRun((*alpha)[0]), opaqueRun((*alpha)[1]), opaqueRun((*alpha)[2]),
+                         opaqueRun((*alpha)[3]));
     // A side with room for a frame but nothing opaque next to the client is
     // not drawn yet.
+    const QMargins m = at.margins;
     const bool pending = (m.left() > 0 && drawn.left() == 0) || (m.top() > 0 && drawn.top() == 0)
                          || (m.right() > 0 && drawn.right() == 0) || (m.bottom() > 0 && drawn.bottom() == 0);
     if (pending)
@@ -145,6 +167,25 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement
 }
 
 } // namespace
+
+std::optional<bool> FrameProbe::seeThrough(xcb_connection_t *connection, xcb_window_t frame,
+                                           const QMargins &margins, const QSize &client)
+{
+    const auto alpha = sides(connection, frame, margins, client);
+    if (!alpha)
+        return std::nullopt;
+    const auto blank = [](const std::vector<uint8_t> &side) {
+        return std::all_of(side.begin(), side.end(), [](uint8_t a) { return a == 0; });
+    };
+    const auto opaque = [](const std::vector<uint8_t> &side) {
+        return std::all_of(side.begin(), side.end(), [](uint8_t a) { return a == 0xff; });
+    };
+    for (const auto &side : *alpha) {
+        if (!side.empty() && blank(side))
+            return std::nullopt;
+    }
+    return !std::all_of(alpha->begin(), alpha->end(), opaque);
+}
 
 // The window maps here, before the load event fills the labels, and shows
 // its frame around a client that Qt has not painted yet: Qt paints it from

@@ -1,5 +1,6 @@
 #include "ManagerProbe.h"
 
+#include "FrameProbe.h"
 #include "RandrMonitors.h"
 #include "Xcb.h"
 #include "runtime/qt/Trace.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace rt::qt::x11 {
 
@@ -27,6 +29,10 @@ constexpr std::chrono::seconds mapBound{30};
 // A manager that does not pass on a configure request of a window it does
 // not manage (none of Debian's) costs this once; then it is not asked again.
 constexpr std::chrono::seconds roundTripBound{2};
+
+// A manager draws the frame of a window it has just framed within this, or
+// its frame is not read.
+constexpr std::chrono::seconds drawBound{1};
 
 constexpr uint8_t depthWithAlpha = 32;
 
@@ -236,25 +242,36 @@ void ManagerProbe::collect()
     if (!outer || !place)
         return;
 
+    // The probe's place inside the top-level window, and the frame that
+    // window makes with its border (a manager that frames nothing leaves
+    // the probe's own border).
+    const QMargins inside(place->dst_x, place->dst_y, outer->width - place->dst_x - client->width,
+                          outer->height - place->dst_y - client->height);
+    const int outerBorder = outer->border_width;
+    const QMargins whole = inside + QMargins(outerBorder, outerBorder, outerBorder, outerBorder);
+
     Answer found;
     found.kept = QSize(client->width, client->height);
-    const int border = client->border_width;
-    found.alpha = outer->depth == depthWithAlpha;
+    found.frame = whole;
     if (extents && extents->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(extents.get()) >= 16) {
         // The visible frame, where the manager tells it: mutter's and
         // metacity's frame windows also hold invisible resize borders.
+        const int border = client->border_width;
         const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(extents.get()));
         found.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])) + QMargins(border, border, border, border);
-        found.told = true;
-    } else {
-        // The probe's corner inside the top-level window, borders included
-        // (a manager that frames nothing leaves the probe's own border).
-        const int left = place->dst_x + outer->border_width;
-        const int upper = place->dst_y + outer->border_width;
-        const int width = outer->width + 2 * outer->border_width;
-        const int height = outer->height + 2 * outer->border_width;
-        found.frame = QMargins(left, upper, width - left - client->width, height - upper - client->height);
-        found.told = false;
+    }
+    // A frame that fills a window with an alpha channel is all a user
+    // sees only where none of it is see-through (awesome's; not weston's,
+    // which holds its shadow).
+    found.seen = true;
+    if (outer->depth == depthWithAlpha && found.frame == whole) {
+        const QSize size(client->width, client->height);
+        const auto deadline = Clock::now() + drawBound;
+        std::optional<bool> seeThrough;
+        while (!(seeThrough = FrameProbe::seeThrough(c, top, inside, size)) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        found.seen = seeThrough == false;
+        trace::mark(found.seen ? "manager-frame-opaque" : "manager-frame-see-through");
     }
     m_answer = found;
 }

@@ -32,11 +32,13 @@ public:
     struct Answer {
         QMargins frame;  // the client's distance from the frame's outer edges
         QSize kept;      // the client size kept for a 1x1 request
-        // Whether the frame was told (_NET_FRAME_EXTENTS) or is the whole
-        // top-level window, which may hold a see-through shadow when it has
-        // an alpha channel.
-        bool told;
-        bool alpha;
+        // Whether the frame is all a user sees of it. Not where the manager's
+        // top-level window has an alpha channel, the frame fills it to its
+        // edges (told or not), and a side is not opaque out to the edge: a
+        // see-through shadow counted as frame (weston's XWayland manager,
+        // which counts it in _NET_FRAME_EXTENTS too, set a few milliseconds
+        // after the map), or a frame not drawn in time to tell.
+        bool seen;
     };
 
     // Starts asking, on a thread of its own: whether a manager runs, and if

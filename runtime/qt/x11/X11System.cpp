@@ -69,14 +69,13 @@ void X11System::loadEnded()
         m_probe->close();
 }
 
-// The probe's frame is read from its top-level window, which is the frame
-// itself unless it has an alpha channel and the manager does not describe
-// it: then it may hold a see-through shadow (weston's XWayland manager), and
-// the frame is measured where it is drawn (FrameExtents, FrameProbe); the
-// probe's sizes are not used either.
+// The probe's frame is read where it is all a user sees of it (see
+// ManagerProbe::Answer::seen); where it holds a see-through shadow (weston's
+// XWayland manager) the frame is measured where it is drawn (FrameExtents,
+// FrameProbe), and the probe's sizes are not used either.
 bool X11System::readable(const std::optional<ManagerProbe::Answer> &answer)
 {
-    return answer && (answer->told || !answer->alpha);
+    return answer && answer->seen;
 }
 
 const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)
