@@ -7,7 +7,19 @@
 
 namespace rt::win32 {
 
-FormSurface::FormSurface(const PixelLayout &layout, int fontPixelHeight) : m_layout(layout)
+FormSurface::FormSurface(const PixelLayout &layout) : m_layout(layout)
+{
+    for (std::size_t i = 0; i < labelCount; ++i)
+        m_texts[i] = widen(labels[i].spec().caption);
+}
+
+FormSurface::~FormSurface()
+{
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+void FormSurface::makeFont(int fontPixelHeight)
 {
     LOGFONTW font{};
     font.lfHeight = -fontPixelHeight; // the character height, as point sizes measure
@@ -15,16 +27,12 @@ FormSurface::FormSurface(const PixelLayout &layout, int fontPixelHeight) : m_lay
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
     std::copy(std::begin(fontFace), std::end(fontFace), font.lfFaceName);
-    m_font = CreateFontIndirectW(&font);
-    if (!m_font)
+    HFONT made = CreateFontIndirectW(&font);
+    if (!made)
         throw RuntimeError("The label font cannot be created");
-    for (std::size_t i = 0; i < labelCount; ++i)
-        m_texts[i] = widen(labels[i].spec().caption);
-}
-
-FormSurface::~FormSurface()
-{
-    DeleteObject(m_font);
+    if (m_font)
+        DeleteObject(m_font);
+    m_font = made;
 }
 
 void FormSurface::setText(std::size_t label, std::wstring text)

@@ -18,10 +18,10 @@ public:
     // The label font: Tahoma, which every Windows has, at 7 points, the size
     // that fits every report text on one line in its label from 100 % to
     // 250 % (at 8 points "twipsperpixely= 8.571428" overflows its label at
-    // 175 %). fontPixelHeight: 7 points in device pixels, from the run's
-    // scale. RuntimeError when the font cannot be made.
+    // 175 %). The layout is read at every paint: the runtime fills it in
+    // once the window knows its monitor.
     static constexpr wchar_t fontFace[] = L"Tahoma";
-    FormSurface(const PixelLayout &layout, int fontPixelHeight);
+    explicit FormSurface(const PixelLayout &layout);
     ~FormSurface();
 
     FormSurface(const FormSurface &) = delete;
@@ -33,6 +33,10 @@ public:
     const RECT &rect(std::size_t label) const;
     // The label that shows this control, labelCount when none.
     static std::size_t labelOf(window::Control control);
+
+    // Makes the label font, 7 points in device pixels at the run's scale,
+    // before anything is painted. RuntimeError when it cannot be made.
+    void makeFont(int fontPixelHeight);
 
     void paint(HDC dc, const RECT &dirty) const;
     // The label font, also the buttons'.

@@ -4,6 +4,7 @@
 #include "ControlIds.h"
 #include "FormAccessible.h"
 #include "ResourceIds.h"
+#include "SystemLibrary.h"
 #include "Text.h"
 #include "runtime/Errors.h"
 
@@ -46,15 +47,20 @@ FormWindow::~FormWindow()
         m_libraries->coUninitialize();
 }
 
-void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE client)
+namespace {
+
+constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+} // namespace
+
+// No size yet: a window of none lies on the monitor its corner is on, the
+// one the system chose (CW_USEDEFAULT follows what the program's starter
+// asked for, STARTUPINFO's position or monitor).
+void FormWindow::create(HINSTANCE instance, std::string_view caption)
 {
-    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    RECT outer{0, 0, client.cx, client.cy};
-    AdjustWindowRectEx(&outer, style, FALSE, 0);
     m_createError.clear();
-    HWND created = CreateWindowExW(0, formClassName, widen(caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
-                                   this);
+    HWND created = CreateWindowExW(0, formClassName, widen(caption).c_str(), formStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   0, 0, nullptr, nullptr, instance, this);
     if (created)
         return;
     const DWORD code = GetLastError();
@@ -63,6 +69,35 @@ void FormWindow::create(HINSTANCE instance, std::string_view caption, SIZE clien
     throw RuntimeError(m_createError.empty()
                            ? "The window cannot be created (system error " + std::to_string(code) + ")"
                            : m_createError);
+}
+
+// AdjustWindowRectEx gives the frame at the system's DPI, which is not the
+// frame of a window on a monitor of another scale; the DPI-aware one exists
+// from Windows 10 1607. Either is a prediction: the client area the system
+// then reports decides, and a difference left is made up once.
+void FormWindow::setClientSize(SIZE client, UINT dpi)
+{
+    static SystemLibrary user32(L"user32.dll");
+    const auto adjustForDpi =
+        user32.function<BOOL WINAPI(RECT *, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    RECT outer{0, 0, client.cx, client.cy};
+    if (!(adjustForDpi && adjustForDpi(&outer, formStyle, FALSE, 0, dpi)))
+        AdjustWindowRectEx(&outer, formStyle, FALSE, 0);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    resize(width, height);
+    RECT got{};
+    if (!GetClientRect(m_handle, &got))
+        return;
+    const int moreX = client.cx - (got.right - got.left);
+    const int moreY = client.cy - (got.bottom - got.top);
+    if (moreX != 0 || moreY != 0)
+        resize(width + moreX, height + moreY);
+}
+
+void FormWindow::resize(int width, int height)
+{
+    SetWindowPos(m_handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A hidden window is painted whole when it is shown: the load's captions

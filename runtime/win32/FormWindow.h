@@ -41,9 +41,16 @@ public:
     FormWindow(const FormWindow &) = delete;
     FormWindow &operator=(const FormWindow &) = delete;
 
-    // Creates the window, hidden, with this client size. RuntimeError when
-    // the system or the build callback refuses; then no window is left.
-    void create(HINSTANCE instance, std::string_view caption, SIZE client);
+    // Creates the window, hidden, where the system puts a new window (the
+    // monitor the program was started on), still without a size of its own:
+    // the build callback learns the monitor from it. RuntimeError when the
+    // system or the build callback refuses; then no window is left.
+    void create(HINSTANCE instance, std::string_view caption);
+
+    // Gives the window this client size in the device pixels of its monitor,
+    // whose DPI is dpi: the frame is the one drawn at that DPI, and what the
+    // system then reports is corrected once.
+    void setClientSize(SIZE client, UINT dpi);
 
     HWND handle() const { return m_handle; }
 
@@ -60,6 +67,7 @@ private:
     void onClose();
     LRESULT onGetObject(WPARAM wParam, LPARAM lParam);
     void onNcDestroy();
+    void resize(int width, int height);
 
     FormSurface &m_surface;
     FocusChain &m_focus;

@@ -1,5 +1,6 @@
 #include "Win32Runtime.h"
 
+#include "SystemLibrary.h"
 #include "Text.h"
 #include "runtime/Errors.h"
 
@@ -13,26 +14,21 @@ using window::Kind;
 
 namespace {
 
-// The device pixels per inch of the monitor the window opens on (the
-// primary one: CreateWindow's default place), read once at start. The
-// manifest makes the process aware of each monitor's DPI, so Windows never
-// scales the window and the number is that monitor's own, even when the
-// system's DPI, which GetDeviceCaps gives, is another monitor's.
-std::pair<int, int> dotsPerInch()
+// The device pixels per inch of the monitor the window lies on, read once,
+// when the window has just been made: the primary monitor unless the program
+// was started on another (from a taskbar on it, or with a position on it).
+// The manifest makes the process aware of each monitor's DPI, so Windows
+// never scales the window and the number is that monitor's own, even when
+// the system's DPI, which GetDeviceCaps gives, is another monitor's.
+std::pair<int, int> dotsPerInch(HWND window)
 {
-    using DpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    static SystemLibrary shcore(L"shcore.dll");
+    const auto forMonitor = shcore.function<HRESULT WINAPI(HMONITOR, int, UINT *, UINT *)>("GetDpiForMonitor");
     constexpr int effectiveDpi = 0; // MDT_EFFECTIVE_DPI
-    HMODULE shcore = LoadLibraryW(L"shcore.dll");
-    const auto forMonitor = shcore ? reinterpret_cast<DpiForMonitor>(
-                                         reinterpret_cast<void *>(GetProcAddress(shcore, "GetDpiForMonitor")))
-                                   : nullptr;
     UINT x = 0;
     UINT y = 0;
-    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    const bool known = forMonitor && monitor && SUCCEEDED(forMonitor(monitor, effectiveDpi, &x, &y));
-    if (shcore)
-        FreeLibrary(shcore);
-    if (known && x > 0 && y > 0)
+    HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    if (forMonitor && monitor && SUCCEEDED(forMonitor(monitor, effectiveDpi, &x, &y)) && x > 0 && y > 0)
         return {int(x), int(y)};
     // Before Windows 8.1 only the system's DPI exists.
     HDC screen = GetDC(nullptr);
@@ -72,7 +68,7 @@ constexpr Twips labelFontHeight{140.0f};
 } // namespace
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
-    : m_instance(instance), m_showCommand(showCommand), m_pixels(scaledLayout()), m_pictures(instance),
+    : m_instance(instance), m_showCommand(showCommand), m_pictures(instance),
       m_controls(instance), m_copy([this]() -> std::optional<std::wstring> {
           const std::optional<std::string> text = reportText("\r\n");
           return text ? std::optional(win32::widen(*text)) : std::nullopt;
@@ -83,27 +79,33 @@ Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
         showErrorBox(form && IsWindowVisible(form) ? form : nullptr, message);
     };
     win32::ControlWindows::registerClasses(m_instance);
-    m_surface.emplace(m_pixels, pixelsY(labelFontHeight));
+    m_surface.emplace(m_pixels);
     m_form.emplace(*m_surface, m_focus,
                    win32::FormWindow::Callbacks{
-                       [this](HWND form) { m_controls.build(form, m_pixels, m_surface->font()); },
+                       [this](HWND form) {
+                           takeLayout(form);
+                           m_controls.build(form, m_pixels, m_surface->font());
+                       },
                        [this](HWND control) { onClicked(control); },
                        [this] { onClosed(); },
                        [this](LPARAM position) { m_copy.onContextMenu(m_form->handle(), position); },
                    });
-    m_form->create(m_instance, window::form.spec().caption, m_pixels.client);
+    m_form->create(m_instance, window::form.spec().caption);
+    m_form->setClientSize(m_pixels.client, UINT(m_dotsPerInch));
     m_focus.attach(m_form->handle(), m_controls.inTabOrder());
     m_controls.setPictures([this](window::Picture picture) { return m_pictures.find(picture); });
 }
 
 Win32Runtime::~Win32Runtime() = default;
 
-// The whole table in device pixels, converted once.
-win32::PixelLayout Win32Runtime::scaledLayout()
+// The scale of the run from the monitor the new window lies on, and with it
+// the whole table in device pixels and the label font.
+void Win32Runtime::takeLayout(HWND form)
 {
-    const auto [dpiX, dpiY] = dotsPerInch();
+    const auto [dpiX, dpiY] = dotsPerInch(form);
     takeScale(dpiX, dpiY);
-    win32::PixelLayout pixels;
+    m_dotsPerInch = dpiX;
+    win32::PixelLayout &pixels = m_pixels;
     const auto x = [this](int twips) { return pixelsX(Twips(float(twips))); };
     const auto y = [this](int twips) { return pixelsY(Twips(float(twips))); };
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
@@ -119,7 +121,7 @@ win32::PixelLayout Win32Runtime::scaledLayout()
         if (row.kind == Kind::Form)
             pixels.client = SIZE{x(row.rect.width), y(row.rect.height)};
     }
-    return pixels;
+    m_surface->makeFont(pixelsY(labelFontHeight));
 }
 
 void Win32Runtime::show(Control firstFocus)

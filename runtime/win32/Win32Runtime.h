@@ -65,8 +65,9 @@ protected:
     PlatformFacts platformFacts() override;
 
 private:
-    // Takes the scale of the run from the screen and converts the layout with it.
-    win32::PixelLayout scaledLayout();
+    // Takes the scale of the run from the monitor the form's window lies on
+    // and converts the layout with it; before its children are made.
+    void takeLayout(HWND form);
     RECT rectInContainer(window::Control control, Property property) const;
     void onClicked(HWND control);
     void onClosed();
@@ -74,6 +75,8 @@ private:
     HINSTANCE m_instance;
     int m_showCommand;
     win32::PixelLayout m_pixels;
+    int m_dotsPerInch = 0; // the monitor's, horizontally
+
     win32::PictureSet m_pictures;
     std::optional<win32::FormSurface> m_surface;
     win32::FocusChain m_focus;

@@ -11,6 +11,11 @@
 //   inspector copy FILE  Ctrl+C and the context menu through the keyboard;
 //                        the clipboard checked against the labels and
 //                        written to FILE in UTF-8
+//   inspector monitor    the primary monitor's DPI, size and report lines
+//   inspector placed [X Y] the shown window's client area and m30, m31, m40
+//                        against the monitor it lies on (and at X,Y)
+//   inspector start-at X Y  runs coordboard.exe with STARTUPINFO's position
+//                        X,Y; its exit status
 //
 // Expected positions and the tab order come from the layout table; expected
 // numbers come from what this process itself asks the system, never from
@@ -753,50 +758,160 @@ int check()
 
 } // namespace
 
+// A monitor's own DPI, as a process aware of each monitor's DPI is told it.
+bool monitorDpi(HMONITOR monitor, UINT &dpiX, UINT &dpiY)
+{
+    using DpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    const auto forMonitor = reinterpret_cast<DpiForMonitor>(
+        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor")));
+    return forMonitor && SUCCEEDED(forMonitor(monitor, 0, &dpiX, &dpiY)) && dpiX > 0 && dpiY > 0;
+}
+
+RECT monitorRect(HMONITOR monitor)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    return info.rcMonitor;
+}
+
+// The report lines the program owes a window on a monitor of this DPI (m40
+// is the primary monitor's size wherever the window is).
+std::vector<std::pair<std::string, std::string>> monitorReports(UINT dpiX, UINT dpiY)
+{
+    const RECT primary = monitorRect(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    return {
+        {"m30", "twipsperpixelx= " + rt::numberText(float(1440.0 / dpiX))},
+        {"m31", "twipsperpixely= " + rt::numberText(float(1440.0 / dpiY))},
+        {"m40", "высота " + std::to_string(primary.bottom - primary.top) + " x ширина"
+                    + std::to_string(primary.right - primary.left)},
+    };
+}
+
+// The layout's client area in the device pixels of a monitor of this DPI.
+SIZE layoutClient(UINT dpiX, UINT dpiY)
+{
+    const window::Rect formRect = window::form.spec().rect;
+    return SIZE{toPixels(formRect.width, float(1440.0 / dpiX)), toPixels(formRect.height, float(1440.0 / dpiY))};
+}
+
 // The primary monitor, where the program's window opens, as a process aware
 // of each monitor's DPI sees it: its own DPI and its size in device pixels,
 // the system's DPI beside them, and the report lines the program owes it.
 int monitor()
 {
-    using DpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
-    const auto forMonitor = reinterpret_cast<DpiForMonitor>(
-        reinterpret_cast<void *>(GetProcAddress(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor")));
     HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     UINT dpiX = 0;
     UINT dpiY = 0;
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!forMonitor || FAILED(forMonitor(primary, 0, &dpiX, &dpiY)) || !GetMonitorInfoW(primary, &info)) {
+    if (!monitorDpi(primary, dpiX, dpiY)) {
         line("FAIL the primary monitor's DPI cannot be read");
         return 1;
     }
     HDC screen = GetDC(nullptr);
     const int systemDpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    const long width = info.rcMonitor.right - info.rcMonitor.left;
-    const long height = info.rcMonitor.bottom - info.rcMonitor.top;
-    line("monitor " + std::to_string(dpiX) + " " + std::to_string(dpiY) + " " + std::to_string(width) + " "
-         + std::to_string(height) + " system " + std::to_string(systemDpi));
-    line("expect m30\ttwipsperpixelx= " + rt::numberText(float(1440.0 / dpiX)));
-    line("expect m31\ttwipsperpixely= " + rt::numberText(float(1440.0 / dpiY)));
-    line("expect m40\tвысота " + std::to_string(height) + " x ширина" + std::to_string(width));
-    const window::Rect formRect = window::form.spec().rect;
-    line("client " + std::to_string(toPixels(formRect.width, float(1440.0 / dpiX))) + "x"
-         + std::to_string(toPixels(formRect.height, float(1440.0 / dpiY))));
+    const RECT rect = monitorRect(primary);
+    int monitors = 0;
+    EnumDisplayMonitors(nullptr, nullptr,
+                        [](HMONITOR, HDC, RECT *, LPARAM count) -> BOOL {
+                            ++*reinterpret_cast<int *>(count);
+                            return TRUE;
+                        },
+                        reinterpret_cast<LPARAM>(&monitors));
+    line("monitor " + std::to_string(dpiX) + " " + std::to_string(dpiY) + " " + std::to_string(rect.right - rect.left)
+         + " " + std::to_string(rect.bottom - rect.top) + " system " + std::to_string(systemDpi) + " monitors "
+         + std::to_string(monitors));
+    for (const auto &[label, text] : monitorReports(dpiX, dpiY))
+        line("expect " + label + "\t" + text);
+    const SIZE client = layoutClient(dpiX, dpiY);
+    line("client " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
     return 0;
+}
+
+// Starts coordboard.exe as a shell starts a program on a chosen monitor,
+// with STARTUPINFO's position for the first window made at the system's
+// default place; waits for it and passes its exit status on.
+int startAt(int x, int y)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USEPOSITION;
+    startup.dwX = DWORD(x);
+    startup.dwY = DWORD(y);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"coordboard.exe";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        line("FAIL coordboard.exe cannot be started (" + std::to_string(GetLastError()) + ")");
+        return 255;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 255;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    return int(status);
+}
+
+// The shown window where it lies, read from outside by a process aware of
+// each monitor's DPI: its client area must be the layout in the device pixels
+// of that monitor, and the board must show that monitor's twips per pixel.
+// With a point, the window was started there (startAt): its corner must be
+// at the point, on the monitor that holds it.
+int placed(const POINT *asked)
+{
+    const Target target = waitForForm();
+    HMONITOR monitor = MonitorFromWindow(target.form, MONITOR_DEFAULTTONEAREST);
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (!monitorDpi(monitor, dpiX, dpiY)) {
+        line("FAIL the DPI of the window's monitor cannot be read");
+        return 1;
+    }
+    RECT outer{};
+    GetWindowRect(target.form, &outer);
+    RECT client{};
+    GetClientRect(target.form, &client);
+    const RECT on = monitorRect(monitor);
+    line("info the window at " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " on the monitor "
+         + showRect(on) + " at " + std::to_string(dpiX) + " dpi; its client area "
+         + std::to_string(client.right) + "x" + std::to_string(client.bottom) + " to Win32");
+    line("win32-client " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
+    if (asked) {
+        expectEqual(std::to_string(outer.left) + "," + std::to_string(outer.top),
+                    std::to_string(asked->x) + "," + std::to_string(asked->y),
+                    "the window opens where its starter asked");
+        expect(MonitorFromPoint(*asked, MONITOR_DEFAULTTONULL) == monitor,
+               "the window lies on the monitor its starter asked for");
+    }
+    const SIZE wanted = layoutClient(dpiX, dpiY);
+    expectEqual(std::to_string(client.right) + "x" + std::to_string(client.bottom),
+                std::to_string(wanted.cx) + "x" + std::to_string(wanted.cy),
+                "client area of the form in its monitor's device pixels (GetClientRect)");
+    const Expectations e{float(1440.0 / dpiX), float(1440.0 / dpiY), {}};
+    const Labels labels = readLabels(target, e);
+    for (const auto &[label, text] : monitorReports(dpiX, dpiY))
+        expectEqual(labels.text(label), text, label + " on the window's monitor");
+    return failures == 0 ? 0 : 1;
 }
 
 int wmain(int argc, wchar_t *argv[])
 {
     const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"monitor") {
+    if (command == L"start-at" && argc > 3)
+        return startAt(_wtoi(argv[2]), _wtoi(argv[3]));
+    if (command == L"monitor" || command == L"placed") {
         using SetContext = BOOL(WINAPI *)(HANDLE);
         const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void *>(
             GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
         // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, as the program's manifest asks
         if (!set || !set(reinterpret_cast<HANDLE>(-4)))
             SetProcessDPIAware(); // Wine 8: one DPI for the system and every monitor
-        return monitor();
+        if (command == L"monitor")
+            return monitor();
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const POINT asked{argc > 3 ? _wtoi(argv[2]) : 0, argc > 3 ? _wtoi(argv[3]) : 0};
+        return placed(argc > 3 ? &asked : nullptr);
     }
     // Same pixels as the program sees: no scaling of this process either.
     SetProcessDPIAware();
@@ -827,6 +942,6 @@ int wmain(int argc, wchar_t *argv[])
         press({VK_MENU, VK_F4});
         return 0;
     }
-    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE | monitor");
+    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE | monitor | placed [X Y] | start-at X Y");
     return 2;
 }
