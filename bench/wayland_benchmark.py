@@ -8,12 +8,14 @@ default. A Wayland client cannot watch another's windows, so each start is
 timed from exec to the program's own first commit of a buffer to its
 toplevel surface, as libwayland's protocol log (WAYLAND_DEBUG=client) stamps
 it: that commit is the first picture the compositor can show. Every program
-pays the log alike, a few microseconds a message. Peak resident memory and
-the CPU time of all threads are read 300 ms after that commit.
+pays the log alike, a few microseconds a message. Peak resident memory is
+read 300 ms after that commit; then the program is closed, and the CPU time
+of all its threads, ended ones included, is read when it exits.
 Figures are printed, never asserted: this is not a test.
 
   bench/run-benchmark --wayland                      # weston, builds into build-bench/
   bench/run-benchmark --wayland --compositor sway --scale 1.5
+  bench/run-benchmark --wayland --before OLD         # an older build in the same rounds
 """
 
 import argparse
@@ -46,6 +48,7 @@ def parse_args(argv):
                    help="CMake build directory (default: build-bench in the source tree)")
     p.add_argument("--no-build", action="store_true", help="use the binaries already in --build-dir")
     p.add_argument("--program", help="the coordboard executable to measure (default: the one in --build-dir)")
+    p.add_argument("--before", metavar="PROGRAM", help="an older coordboard to run in the same rounds")
     p.add_argument("--compositor", default="weston", choices=starter.COMPOSITORS)
     p.add_argument("--scale", type=float, default=1)
     p.add_argument("--pairs", type=int, default=15, help="timed rounds after the warm-up (default 15)")
@@ -95,18 +98,6 @@ class FirstFrame:
                 self.stamp_us = stamp_us
 
 
-def cpu_ms(pid):
-    """CPU time of every thread so far, from schedstat (nanoseconds)."""
-    total = 0
-    try:
-        for task in os.listdir("/proc/%d/task" % pid):
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                total += int(f.read().split()[0])
-    except OSError:
-        pass
-    return total / 1e6
-
-
 def peak_kb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -139,16 +130,22 @@ def run_once(env, program, hold_ms=300):
         if not seen.wait(10) or frame.stamp_us is None:
             raise RuntimeError("%s: no frame within 10 s\n%s" % (" ".join(program), "".join(tail[-20:])))
         time.sleep(hold_ms / 1000)
-        result = {"startup_ms": ((frame.stamp_us - start_us) % STAMP_MODULUS) / 1000,
-                  "hwm_kb": peak_kb(p.pid), "cpu_ms": cpu_ms(p.pid)}
+        result = {"startup_ms": ((frame.stamp_us - start_us) % STAMP_MODULUS) / 1000, "hwm_kb": peak_kb(p.pid)}
     finally:
         p.terminate()
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
+        # The CPU of every thread the program had, those already ended too.
+        deadline = time.monotonic() + 5
+        while True:
+            pid, _, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid or time.monotonic() > deadline:
+                break
+            time.sleep(0.005)
+        if not pid:
             p.kill()
-            p.wait()
+            pid, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
         reader.join(5)
+    result["cpu_ms"] = (usage.ru_utime + usage.ru_stime) * 1000
     return result
 
 
@@ -170,6 +167,8 @@ def main(argv):
     coordboard = [os.path.abspath(a.program) if a.program else os.path.join(build_dir, "coordboard")]
     baseline = [os.path.join(build_dir, "bench", "coordboard-baseline")]
     programs = {"coordboard": coordboard, "baseline": baseline, "bare+text": baseline + ["--text"]}
+    if a.before:
+        programs["before"] = [os.path.abspath(a.before)]
 
     session = starter.Session(dpi=96, bus=True, compositor=a.compositor, scale=a.scale)
     missing = session.needed_tools()
@@ -199,7 +198,7 @@ def main(argv):
     for title, key, unit, digits, scale, target in (
             ("Time from exec to the first buffer committed to the window", "startup_ms", "ms", 1, 1,
              TARGET_STARTUP_RATIO),
-            ("CPU time of all threads, exec to 300 ms after that frame", "cpu_ms", "ms", 1, 1, None),
+            ("CPU time of all threads, exec to exit (300 ms after that frame)", "cpu_ms", "ms", 1, 1, None),
             ("Peak resident memory (VmHWM 300 ms after that frame)", "hwm_kb", "MB", 2, 1 / 1024,
              TARGET_MEMORY_RATIO)):
         print(title)
@@ -214,6 +213,9 @@ def main(argv):
                 line += "   target <= %.2f: %s" % (
                     target, "meets target" if statistics.median(ratios) <= target else "MISSES target")
             print(line)
+        if "before" in programs:
+            ratios = [c[key] / b[key] for c, b in zip(runs["coordboard"], runs["before"])]
+            print("  coordboard / before,   per run: %s" % spread(ratios, "", 3))
     print()
     print("Benchmark took %.0f s; load average at the end %.2f on %d CPUs (other work on the machine"
           " disturbs the times)." % (took, os.getloadavg()[0], os.cpu_count()))
