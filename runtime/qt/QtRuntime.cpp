@@ -293,7 +293,7 @@ std::string QtRuntime::caption(Control label) const
 PlatformFacts QtRuntime::platformFacts()
 {
     return {QGuiApplication::platformName().toStdString(), m_system->managerName(), devicePixelsPerPixel(),
-            "Qt " + std::string(qVersion())};
+            "Qt " + std::string(qVersion()), m_clientWhenUnknown.has_value()};
 }
 
 void QtRuntime::bindClick(Control button, std::function<void()> handler)

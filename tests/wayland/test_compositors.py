@@ -63,6 +63,7 @@ CASES = [
     ("cage", 1, None, True, "client"),
 ]
 UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
+FRAME_NOT_TOLD = "; window frame drawn by the system, its size not told"  # the report header's words for it
 
 LABELS = ("m30", "m31", "m40", "m10", "m11")
 
@@ -88,7 +89,9 @@ def printed(session, program):
     if run.returncode != 0:
         return {name: f"--print failed: {run.stderr.strip()}" for name in LABELS}
     lines = dict(line.split("\t", 1) for line in run.stdout.splitlines()[1:] if "\t" in line)
-    return {name: lines.get(name) for name in LABELS}
+    found = {name: lines.get(name) for name in LABELS}
+    found["header"] = run.stdout.splitlines()[0] if run.stdout else ""
+    return found
 
 
 def in_window(labels):
@@ -283,6 +286,11 @@ class CompositorTableTest(unittest.TestCase):
                 if value is None or abs(value - want) > slack * per_pixel + 1e-6:
                     problems.append(f"{source} {label} {labels[label]!r}, true {number(want)} "
                                     f"(frame {'/'.join(map(str, frame))} px)")
+        # The report says why the outer size is unknown, and only there.
+        says_unknown = FRAME_NOT_TOLD in on_paper.get("header", "")
+        if says_unknown != (frames == "server"):
+            problems.append(f"--print header {on_paper.get('header')!r}: "
+                            f"{'says' if says_unknown else 'does not say'} the frame's size is not told")
         if shot is None and client is None:
             pass  # not seen: KWin without screenshots knows the whole box only (see kwin_window)
         elif client is None or any(abs(a - b) > slack for a, b in zip(client[2:], expected_client)):
