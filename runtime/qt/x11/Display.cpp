@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include <xcb/xcb.h>
+#include "Xcb.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +36,8 @@ std::optional<QByteArray> displayProblem()
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> attempt = answer->get_future();
     std::thread([name, answer] {
+        // A server that hangs up as it is greeted is one that cannot be used.
+        xcb::keepBrokenPipesQuiet();
         xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
         const bool failed = xcb_connection_has_error(connection) != 0;
         xcb_disconnect(connection);

@@ -76,6 +76,7 @@ ManagerProbe::~ManagerProbe()
 void ManagerProbe::ask(xcb_window_t source)
 {
     const trace::Span span("manager-ask");
+    xcb::keepBrokenPipesQuiet();
     m_connection = xcb_connect(X11Screen::displayName().c_str(), nullptr);
     if (xcb_connection_has_error(m_connection)) {
         // Asked over Qt's connection then, which xcb lets any thread use;
