@@ -65,7 +65,14 @@ bool ManagerProbe::managerRuns(const X11Screen &screen)
 
 ManagerProbe::ManagerProbe(const X11Screen &screen, QWidget *form) : m_screen(screen)
 {
-    m_asking = std::async(std::launch::async, &ManagerProbe::ask, this, static_cast<xcb_window_t>(form->winId()));
+    const trace::Span span("manager-ask");
+    m_connection = xcb_connect(X11Screen::displayName().c_str(), nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        close();
+        m_collected = true;
+        return;
+    }
+    ask(form);
 }
 
 ManagerProbe::~ManagerProbe()
@@ -73,29 +80,10 @@ ManagerProbe::~ManagerProbe()
     close();
 }
 
-void ManagerProbe::ask(xcb_window_t source)
+void ManagerProbe::ask(QWidget *form)
 {
-    const trace::Span span("manager-ask");
-    xcb::keepBrokenPipesQuiet();
-    m_connection = xcb_connect(X11Screen::displayName().c_str(), nullptr);
-    if (xcb_connection_has_error(m_connection)) {
-        // Asked over Qt's connection then, which xcb lets any thread use;
-        // the frame is then found the way EWMH asks for it.
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
-        m_managed = managerRuns(m_screen);
-        return;
-    }
-    X11Screen own = m_screen;
-    own.connection = m_connection;
-    m_managed = managerRuns(own);
-    if (!m_managed) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
-        return;
-    }
-
     xcb_connection_t *c = m_connection;
+    const auto source = static_cast<xcb_window_t>(form->winId());
     const auto [wmClass, windowType, motifHints, userTime, extents] = xcb::atoms(
         c, {"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS"});
     m_extentsAtom = extents;
@@ -112,7 +100,7 @@ void ManagerProbe::ask(xcb_window_t source)
     // position is the probe's own (USPosition): twm places a window without
     // one by hand, holding the whole server until a person clicks.
     QPoint at(0, 0);
-    if (const auto monitor = RandrMonitors::primary(own))
+    if (const auto monitor = RandrMonitors::primary(m_screen))
         at = monitor->center();
 
     // Mapped at 2x2 and then asked for 1x1, as any window is asked to
@@ -277,37 +265,18 @@ void ManagerProbe::collect()
     m_answer = found;
 }
 
-// The asking thread is done with the members it sets.
-void ManagerProbe::asked()
-{
-    if (m_asking.valid())
-        m_asking.get();
-}
-
-bool ManagerProbe::managerRuns()
-{
-    asked();
-    return m_managed;
-}
-
 const std::optional<ManagerProbe::Answer> &ManagerProbe::answer()
 {
     if (!m_collected) {
         m_collected = true;
-        asked();
-        if (m_connection)
-            collect();
+        collect();
         close();
     }
     return m_answer;
 }
 
-// Also from the destructor: a failure of the asking is the answer's to
-// report, never the clean-up's.
 void ManagerProbe::close()
 {
-    if (m_asking.valid())
-        m_asking.wait();
     if (!m_connection)
         return;
     if (!xcb_connection_has_error(m_connection)) {

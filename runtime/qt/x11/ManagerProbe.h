@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <optional>
 
 class QWidget;
@@ -25,8 +24,7 @@ namespace rt::qt::x11 {
 // the primary monitor, for the few milliseconds the manager takes.
 //
 // It works over a connection of its own: Qt reads every event of its own
-// connection on a thread of its own, and the answers here are events. The
-// asking, a few round trips, runs beside the building of the form.
+// connection on a thread of its own, and the answers here are events.
 class ManagerProbe {
 public:
     struct Answer {
@@ -41,30 +39,27 @@ public:
         bool seen;
     };
 
-    // Starts asking, on a thread of its own: whether a manager runs, and if
-    // one does, the probe maps while the rest of the form is built. The form
-    // must have its X window.
+    // Whether a window manager runs on the screen, EWMH or not: it owns
+    // WM_Sn (ICCCM 4.3), or, older than that, it holds SubstructureRedirect
+    // on the root, which only one client can.
+    static bool managerRuns(const X11Screen &screen);
+
+    // Starts asking: the probe maps while the rest of the form is built.
+    // The form must have its X window.
     ManagerProbe(const X11Screen &screen, QWidget *form);
     ~ManagerProbe();
     ManagerProbe(const ManagerProbe &) = delete;
     ManagerProbe &operator=(const ManagerProbe &) = delete;
 
-    // Whether a window manager runs on the screen, EWMH or not: it owns
-    // WM_Sn (ICCCM 4.3), or, older than that, it holds SubstructureRedirect
-    // on the root, which only one client can.
-    bool managerRuns();
-
-    // The manager's answer, waited for on first use; empty when no manager
-    // runs or it did not map the probe at all (it went away).
+    // The manager's answer, waited for on first use; empty when the manager
+    // did not map the probe at all (it went away).
     const std::optional<Answer> &answer();
 
     // The probe goes away; the answer stays.
     void close();
 
 private:
-    static bool managerRuns(const X11Screen &screen);
-    void ask(xcb_window_t source);
-    void asked();
+    void ask(QWidget *form);
     void collect();
     bool wait(const std::function<bool(const xcb_generic_event_t *)> &until, std::chrono::milliseconds bound);
     void roundTrip();
@@ -76,9 +71,7 @@ private:
     xcb_atom_t m_extentsAtom = XCB_ATOM_NONE;
     uint16_t m_markerSize = 1;
     bool m_markerAnswers = true;
-    bool m_managed = false;
     bool m_collected = false;
-    std::future<void> m_asking;
     std::optional<Answer> m_answer;
 };
 

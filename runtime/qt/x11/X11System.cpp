@@ -53,7 +53,9 @@ std::string X11System::managerName()
 // A manager is asked at once, so that it answers while the rest is built.
 void X11System::windowMade(QWidget *window)
 {
-    m_probe.emplace(m_screen, window);
+    m_managed = ManagerProbe::managerRuns(m_screen);
+    if (*m_managed)
+        m_probe.emplace(m_screen, window);
 }
 
 void X11System::place(QWidget *window)
@@ -80,9 +82,10 @@ bool X11System::readable(const std::optional<ManagerProbe::Answer> &answer)
 
 const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)
 {
-    if (!m_probe)
+    static const std::optional<ManagerProbe::Answer> none;
+    if (!m_managed)
         windowMade(window);
-    return m_probe->answer();
+    return m_probe ? m_probe->answer() : none;
 }
 
 // The frame the manager put around a window of the form's kind, as its probe
@@ -91,7 +94,7 @@ const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *win
 std::optional<QMargins> X11System::frame(QWidget *window)
 {
     const auto &answer = managerAnswer(window);
-    if (!m_probe->managerRuns())
+    if (!*m_managed)
         return QMargins();
     if (readable(answer))
         return answer->frame;
