@@ -48,7 +48,7 @@ template <class T> Reply<T> checked(T *reply, xcb_generic_error_t *error)
 
 } // namespace
 
-bool ManagerProbe::managerRuns(const X11Screen &screen)
+ManagerProbe::Manager ManagerProbe::managerOf(const X11Screen &screen)
 {
     xcb_connection_t *connection = screen.connection;
     const std::string name = "WM_S" + std::to_string(screen.number);
@@ -58,9 +58,8 @@ bool ManagerProbe::managerRuns(const X11Screen &screen)
     const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
     const Reply<xcb_get_window_attributes_reply_t> root(
         xcb_get_window_attributes_reply(connection, rootCookie, nullptr));
-    if (selection != XCB_ATOM_NONE && owner && owner->owner != XCB_WINDOW_NONE)
-        return true;
-    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    return {selection != XCB_ATOM_NONE && owner && owner->owner != XCB_WINDOW_NONE,
+            root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0};
 }
 
 ManagerProbe::ManagerProbe(const X11Screen &screen, QWidget *form) : m_screen(screen)

@@ -42,7 +42,12 @@ public:
     // Whether a window manager runs on the screen, EWMH or not: it owns
     // WM_Sn (ICCCM 4.3), or, older than that, it holds SubstructureRedirect
     // on the root, which only one client can.
-    static bool managerRuns(const X11Screen &screen);
+    struct Manager {
+        bool ownsSelection;
+        bool redirects;
+        bool runs() const { return ownsSelection || redirects; }
+    };
+    static Manager managerOf(const X11Screen &screen);
 
     // Starts asking: the probe maps while the rest of the form is built.
     // The form must have its X window.

@@ -14,8 +14,8 @@ namespace rt::qt::x11 {
 // is centred on the RandR one instead.
 class Placement {
 public:
-    // Before the window is first shown.
-    static void openOnPrimaryMonitor(const X11Screen &screen, QWidget *window);
+    // Before the window is first shown; managerPlaces: a manager owns WM_Sn.
+    static void openOnPrimaryMonitor(const X11Screen &screen, QWidget *window, bool managerPlaces);
 };
 
 } // namespace rt::qt::x11

@@ -53,14 +53,16 @@ std::string X11System::managerName()
 // A manager is asked at once, so that it answers while the rest is built.
 void X11System::windowMade(QWidget *window)
 {
-    m_managed = ManagerProbe::managerRuns(m_screen);
-    if (*m_managed)
+    m_manager = ManagerProbe::managerOf(m_screen);
+    if (m_manager->runs())
         m_probe.emplace(m_screen, window);
 }
 
 void X11System::place(QWidget *window)
 {
-    Placement::openOnPrimaryMonitor(m_screen, window);
+    if (!m_manager)
+        m_manager = ManagerProbe::managerOf(m_screen);
+    Placement::openOnPrimaryMonitor(m_screen, window, m_manager->ownsSelection);
 }
 
 // The probe is gone before the form is shown, and before an error is: a load
@@ -83,7 +85,7 @@ bool X11System::readable(const std::optional<ManagerProbe::Answer> &answer)
 const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *window)
 {
     static const std::optional<ManagerProbe::Answer> none;
-    if (!m_managed)
+    if (!m_manager)
         windowMade(window);
     return m_probe ? m_probe->answer() : none;
 }
@@ -94,7 +96,7 @@ const std::optional<ManagerProbe::Answer> &X11System::managerAnswer(QWidget *win
 std::optional<QMargins> X11System::frame(QWidget *window)
 {
     const auto &answer = managerAnswer(window);
-    if (!*m_managed)
+    if (!m_manager->runs())
         return QMargins();
     if (readable(answer))
         return answer->frame;

@@ -27,12 +27,12 @@ public:
 
 private:
     // What the manager answered, once: empty with no manager running, or
-    // when it did not answer. Decides m_managed on first use.
+    // when it did not answer. Decides m_manager on first use.
     const std::optional<ManagerProbe::Answer> &managerAnswer(QWidget *window);
     static bool readable(const std::optional<ManagerProbe::Answer> &answer);
 
     X11Screen m_screen;
-    std::optional<bool> m_managed;
+    std::optional<ManagerProbe::Manager> m_manager;
     std::optional<ManagerProbe> m_probe;
     std::optional<FrameExtents> m_frame;
 };
