@@ -30,6 +30,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
 import session as starter  # noqa: E402
+from figures import build, spread, verdict  # noqa: E402
 
 # What the board should reach against the bare window; printed beside the figures.
 TARGET_STARTUP_RATIO = 1.10
@@ -61,14 +62,6 @@ def parse_args(argv):
     if a.scale == int(a.scale):
         a.scale = int(a.scale)
     return a
-
-
-def build(build_dir):
-    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "coordboard", "coordboard-baseline"],
-                   check=True, stdout=subprocess.DEVNULL)
 
 
 class FirstFrame:
@@ -149,21 +142,11 @@ def run_once(env, program, hold_ms=300):
     return result
 
 
-def spread(values, unit, digits=1):
-    values = sorted(values)
-    iqr = ""
-    if len(values) >= 4:
-        q = statistics.quantiles(values, n=4)
-        iqr = " IQR %.*f-%.*f" % (digits, q[0], digits, q[2])
-    return "median %.*f %s (min %.*f, max %.*f%s; n=%d)" % (
-        digits, statistics.median(values), unit, digits, values[0], digits, values[-1], iqr, len(values))
-
-
 def main(argv):
     a = parse_args(argv)
     build_dir = os.path.abspath(a.build_dir)
     if not a.no_build:
-        build(build_dir)
+        build(build_dir, ["coordboard", "coordboard-baseline"])
     coordboard = [os.path.abspath(a.program) if a.program else os.path.join(build_dir, "coordboard")]
     baseline = [os.path.join(build_dir, "bench", "coordboard-baseline")]
     programs = {"coordboard": coordboard, "baseline": baseline, "bare+text": baseline + ["--text"]}
@@ -211,7 +194,7 @@ def main(argv):
             line = "  %-10s / baseline, per run: %s" % (name, spread(ratios, "", 3))
             if name == "coordboard" and target:
                 line += "   target <= %.2f: %s" % (
-                    target, "meets target" if statistics.median(ratios) <= target else "MISSES target")
+                    target, verdict(statistics.median(ratios) <= target))
             print(line)
         if "before" in programs:
             ratios = [c[key] / b[key] for c, b in zip(runs["coordboard"], runs["before"])]
