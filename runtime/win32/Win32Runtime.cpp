@@ -91,7 +91,7 @@ Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
                        [this](LPARAM position) { m_copy.onContextMenu(m_form->handle(), position); },
                    });
     m_form->create(m_instance, window::form.spec().caption);
-    m_form->setClientSize(m_pixels.client, UINT(m_dotsPerInch));
+    m_form->setClientSize(m_pixels.client, UINT(dotsPerInchY()));
     m_focus.attach(m_form->handle(), m_controls.inTabOrder());
     m_controls.setPictures([this](window::Picture picture) { return m_pictures.find(picture); });
 }
@@ -104,7 +104,6 @@ void Win32Runtime::takeLayout(HWND form)
 {
     const auto [dpiX, dpiY] = dotsPerInch(form);
     takeScale(dpiX, dpiY);
-    m_dotsPerInch = dpiX;
     win32::PixelLayout &pixels = m_pixels;
     const auto x = [this](int twips) { return pixelsX(Twips(float(twips))); };
     const auto y = [this](int twips) { return pixelsY(Twips(float(twips))); };
