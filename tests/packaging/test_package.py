@@ -52,6 +52,12 @@ def packages_of_libraries(binary, sonames):
     return packages
 
 
+def library_search_paths(binary):
+    """The RPATH and RUNPATH entries the binary carries, as readelf reads them."""
+    dynamic = subprocess.run(["readelf", "-d", str(binary)], check=True, capture_output=True, text=True).stdout
+    return re.findall(r"\((?:RPATH|RUNPATH)\)\s+Library r(?:un)?path: \[(.*)\]", dynamic)
+
+
 def png_size(data):
     if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
         raise AssertionError("not a PNG file")
@@ -181,8 +187,8 @@ class MetainfoTest(unittest.TestCase):
 
 
 class DebianPackageTest(unittest.TestCase):
-    TOOLS = ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps", "ldd", "fakeroot", "lintian", "Xvfb", "openbox", "xrdb",
-             "dbus-daemon", "wmctrl", "import")
+    TOOLS = ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps", "ldd", "readelf", "fakeroot", "lintian", "Xvfb",
+             "openbox", "xrdb", "dbus-daemon", "wmctrl", "import")
 
     @classmethod
     def setUpClass(cls):
@@ -276,6 +282,12 @@ class DebianPackageTest(unittest.TestCase):
         self.assertIn("ELF 64-bit", kind)
         self.assertIn("stripped", kind)
         self.assertNotIn("not stripped", kind)
+        # Its libraries are the system's: a search path of its own would make
+        # the loader look elsewhere first, and an empty entry in one means the
+        # current directory. The build tree's program is the one ./run starts.
+        for program in (binary, Path(BUILD) / "coordboard"):
+            with self.subTest(program=str(program)):
+                self.assertEqual(library_search_paths(program), [])
         entry = desktop_entry(self.root / "usr/share/applications/coordboard.desktop")
         self.assertTrue((self.root / "usr/bin" / entry["Exec"].split()[0]).is_file())
         self.assertEqual(subprocess.run(["gzip", "-t", str(self.root / "usr/share/doc/coordboard/changelog.Debian.gz")]
