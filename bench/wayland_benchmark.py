@@ -199,6 +199,10 @@ def main(argv):
         if "before" in programs:
             ratios = [c[key] / b[key] for c, b in zip(runs["coordboard"], runs["before"])]
             print("  coordboard / before,   per run: %s" % spread(ratios, "", 3))
+        # Any window with words on it pays for its fonts: the bare window with
+        # one line of text is the floor a board of labels stands on.
+        ratios = [c[key] / t[key] for c, t in zip(runs["coordboard"], runs["bare+text"])]
+        print("  coordboard / bare+text, per run: %s" % spread(ratios, "", 3))
     print()
     print("Benchmark took %.0f s; load average at the end %.2f on %d CPUs (other work on the machine"
           " disturbs the times)." % (took, os.getloadavg()[0], os.cpu_count()))
