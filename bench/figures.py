@@ -16,6 +16,14 @@ def build(build_dir, targets):
     subprocess.run(["cmake", "--build", build_dir, "--target", *targets], check=True, stdout=subprocess.DEVNULL)
 
 
+def fill_counts(a, counts):
+    """Each count left off the command line: its --quick value or its default.
+    counts is {name: (default, quick)}; a count given is kept, --quick or not."""
+    for name, (full, quick) in counts.items():
+        if getattr(a, name) is None:
+            setattr(a, name, quick if a.quick else full)
+
+
 def spread(values, unit, digits=1):
     """Median, range and, from four values on, the interquartile range."""
     values = sorted(values)

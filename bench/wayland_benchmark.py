@@ -30,7 +30,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
 import session as starter  # noqa: E402
-from figures import build, spread, verdict  # noqa: E402
+from figures import build, fill_counts, spread, verdict  # noqa: E402
 
 # What the board should reach against the bare window; printed beside the figures.
 TARGET_STARTUP_RATIO = 1.10
@@ -52,13 +52,12 @@ def parse_args(argv):
     p.add_argument("--before", metavar="PROGRAM", help="an older coordboard to run in the same rounds")
     p.add_argument("--compositor", default="weston", choices=starter.COMPOSITORS)
     p.add_argument("--scale", type=float, default=1)
-    p.add_argument("--pairs", type=int, default=15, help="timed rounds after the warm-up (default 15)")
-    p.add_argument("--warmup", type=int, default=2, help="untimed rounds first (default 2)")
+    p.add_argument("--pairs", type=int, help="timed rounds after the warm-up (default 15)")
+    p.add_argument("--warmup", type=int, help="untimed rounds first (default 2)")
     p.add_argument("--quick", action="store_true", help="5 rounds after 1 warm-up")
     p.add_argument("--verbose", action="store_true", help="print every run")
     a = p.parse_args(argv)
-    if a.quick:
-        a.pairs, a.warmup = 5, 1
+    fill_counts(a, {"pairs": (15, 5), "warmup": (2, 1)})
     if a.scale == int(a.scale):
         a.scale = int(a.scale)
     return a
