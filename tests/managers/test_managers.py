@@ -107,6 +107,9 @@ class ManagerTest(unittest.TestCase):
 
             printed = session.run([PROGRAM, "--print"], capture_output=True, text=True, timeout=60)
             self.assertEqual((printed.returncode, without_suppressions(printed.stderr)), (0, ""))
+            # Asking must leave the user's manager running (aewm++ once died
+            # when it let go of the probe window).
+            self.assertIsNone(session.manager.poll(), f"{MANAGER} ended while --print asked it")
             header, *lines = printed.stdout.splitlines()
             texts = dict(line.split("\t", 1) for line in lines)
             named = re.search(r"; window manager (.*?); \S+ dpi;", header)
@@ -131,6 +134,7 @@ class ManagerTest(unittest.TestCase):
                                      f"m11 of the {source}: {MANAGER} keeps an outer width of {width} px")
                     self.assertEqual([int(n) for n in re.findall(r"\d+", labels["m40"])], [monitor[1], monitor[0]],
                                      f"m40 of the {source}: the primary monitor is {monitor[0]}x{monitor[1]}")
+            self.assertIsNone(session.manager.poll(), f"{MANAGER} ended while the window was shown")
 
 
 if __name__ == "__main__":

@@ -263,6 +263,21 @@ MANAGERS = {
     "herbstluftwm": Manager(["herbstluftwm", "-c", "{files}/autostart"], files={"autostart": "#!/bin/sh\n"}),
     # It keeps every window full-screen.
     "matchbox": Manager(["matchbox-window-manager"]),
+    "aewm++": Manager(["aewm++"]),
+    "cwm": Manager(["cwm"]),
+    "wm2": Manager(["wm2"]),
+    "windowlab": Manager(["windowlab"]),
+    "9wm": Manager(["9wm"]),
+    "vtwm": Manager(["vtwm"]),
+    "fvwm3": Manager(["fvwm3"]),
+    "flwm": Manager(["flwm"]),
+    "miwm": Manager(["miwm"]),
+    # Tiling, without a configuration of their own.
+    "dwm": Manager(["dwm"]),
+    "bspwm": Manager(["bspwm"]),
+    "spectrwm": Manager(["spectrwm"]),
+    # It keeps every window full-screen.
+    "ratpoison": Manager(["ratpoison"]),
     # i3's own default configuration starts a wizard that holds the keyboard.
     "i3": Manager(["i3", "-c", "{files}/i3.config"], files={"i3.config": "font pango:monospace 8\n"}),
 }

@@ -83,8 +83,9 @@ void ManagerProbe::ask(QWidget *form)
 {
     xcb_connection_t *c = m_connection;
     const auto source = static_cast<xcb_window_t>(form->winId());
-    const auto [wmClass, windowType, motifHints, userTime, extents] = xcb::atoms(
-        c, {"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS"});
+    const auto [wmClass, windowType, motifHints, userTime, extents, netName, utf8] =
+        xcb::atoms(c, {"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_USER_TIME",
+                       "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "UTF8_STRING"});
     m_extentsAtom = extents;
     // The properties that tell a manager what kind of window it has: the
     // probe carries the form's own, so that it is framed and constrained as
@@ -123,6 +124,12 @@ void ManagerProbe::ask(QWidget *form)
     hints[3] = hints[4] = 2;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         uint32_t(hints.size()), hints.data());
+    // A title of its own, the program's name: aewm++ crashes when it lets go
+    // of a window that has none.
+    static constexpr char title[] = "coordboard";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(sizeof title - 1), title);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, netName, utf8, 8, uint32_t(sizeof title - 1), title);
     // Not to be given the focus: EWMH managers leave a window with user
     // time 0 unfocused, and the form's own focus is not disturbed.
     const uint32_t never = 0;
