@@ -272,6 +272,8 @@ MANAGERS = {
     "fvwm3": Manager(["fvwm3"]),
     "flwm": Manager(["flwm"]),
     "miwm": Manager(["miwm"]),
+    "lwm": Manager(["lwm"]),
+    "afterstep": Manager(["afterstep"]),
     # Tiling, without a configuration of their own.
     "dwm": Manager(["dwm"]),
     "bspwm": Manager(["bspwm"]),

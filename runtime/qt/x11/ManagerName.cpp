@@ -2,6 +2,9 @@
 
 #include "Xcb.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <string>
 
 namespace rt::qt::x11 {
@@ -30,8 +33,9 @@ std::string selectionOwnerClass(const X11Screen &screen)
     const std::size_t split = both.find('\0');
     if (split == std::string::npos)
         return {};
+    // ICCCM's STRING is Latin-1; the report is UTF-8.
     const std::string name = both.substr(split + 1);
-    return name.substr(0, name.find('\0'));
+    return QString::fromLatin1(name.substr(0, name.find('\0'))).toStdString();
 }
 
 } // namespace
@@ -47,12 +51,15 @@ std::string ManagerName::read(const X11Screen &screen)
         connection, xcb::property(connection, root, check, XCB_ATOM_WINDOW, 1), check);
     if (!named)
         return selectionOwnerClass(screen);
-    const auto name = xcb::property(connection, *named, wmName, utf8, 256);
-    if (!name || name->format != 8)
+    // EWMH types the name UTF8_STRING; AfterStep writes it as a STRING,
+    // which is Latin-1.
+    const auto name = xcb::property(connection, *named, wmName, XCB_GET_PROPERTY_TYPE_ANY, 256);
+    if (!name || name->format != 8 || (name->type != utf8 && name->type != XCB_ATOM_STRING))
         return {};
-    std::string text(static_cast<const char *>(xcb_get_property_value(name.get())),
-                     std::size_t(xcb_get_property_value_length(name.get())));
-    return text.substr(0, text.find('\0'));
+    const QByteArray bytes(static_cast<const char *>(xcb_get_property_value(name.get())),
+                           xcb_get_property_value_length(name.get()));
+    const QByteArray text = bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+    return (name->type == utf8 ? QString::fromUtf8(text) : QString::fromLatin1(text)).toStdString();
 }
 
 } // namespace rt::qt::x11
