@@ -274,6 +274,9 @@ MANAGERS = {
     "miwm": Manager(["miwm"]),
     "lwm": Manager(["lwm"]),
     "afterstep": Manager(["afterstep"]),
+    # Its default font is a core font Xvfb lacks ("variable"); Xvfb has "fixed".
+    "evilwm": Manager(["evilwm", "-fn", "fixed"]),
+    "wmaker": Manager(["wmaker"]),
     # Tiling, without a configuration of their own.
     "dwm": Manager(["dwm"]),
     "bspwm": Manager(["bspwm"]),
