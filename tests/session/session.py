@@ -277,10 +277,12 @@ MANAGERS = {
     # Its default font is a core font Xvfb lacks ("variable"); Xvfb has "fixed".
     "evilwm": Manager(["evilwm", "-fn", "fixed"]),
     "wmaker": Manager(["wmaker"]),
+    "mwm": Manager(["mwm"]),
     # Tiling, without a configuration of their own.
     "dwm": Manager(["dwm"]),
     "bspwm": Manager(["bspwm"]),
     "spectrwm": Manager(["spectrwm"]),
+    "xmonad": Manager(["xmonad"]),
     # It keeps every window full-screen.
     "ratpoison": Manager(["ratpoison"]),
     # i3's own default configuration starts a wizard that holds the keyboard.
