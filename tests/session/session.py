@@ -19,7 +19,7 @@ Python:
 
   Session(dpi=96, screen="2560x1600", wm=True, bus=False, a11y=False,
           wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None,
-          wm_screen=0, compositor=None, layout=None)
+          wm_screen=0, compositor=None, layout=None, decorations=True, docked=False)
     dpi       Xft.dpi in the X resources (xrdb), as a desktop sets it
     screen    the Xvfb screen size WxH (Wayland: the output size)
     wm        the X window manager: True or "openbox", or another name of
@@ -31,15 +31,18 @@ Python:
               programs join it of their own accord
     wayland   a headless weston instead of Xvfb: WAYLAND_DISPLAY is set and
               DISPLAY is not (unless xwayland); wm does not apply
-    compositor  weston (what wayland means), sway, mutter, kwin or cage,
+    compositor  weston (what wayland means), sway, mutter, kwin, cage or phoc,
               headless; all but weston take screen as the output's mode in
               device pixels (weston: its logical size) and, run as root, run
               as SESSION_USER with every program of the session (s.user)
     scale     the output scale: whole for weston and mutter's physical
-              layout, 1.25, 1.5 ... for sway, KWin and mutter's scaled
+              layout, 1.25, 1.5 ... for sway, phoc, KWin and mutter's scaled
               layout; cage has none
     decorations  False: KWin without a decoration plugin, which leaves every
               window's frame to the window
+    docked    phoc as phosh runs it docked (a keyboard, mouse or screen
+              attached): windows keep their own size instead of being
+              maximized
     layout    mutter's layout mode: physical (its default: the logical size
               is the mode) or logical (the scaled layout, behind its
               experimental feature scale-monitor-framebuffer)
@@ -60,7 +63,7 @@ Command line (tests/session/with-session is the wrapper):
 
     with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y]
                  [--wayland [--xwayland] | --compositor NAME] [--scale S]
-                 [--layout physical|logical] [--no-decorations] -- command args...
+                 [--layout physical|logical] [--no-decorations] [--docked] -- command args...
 
   Runs the command in the session and exits with its status; 77 when a
   needed tool is missing; 1 when the session does not come up. The command
@@ -108,7 +111,9 @@ SESSION_ENV = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADD
 QT_ENV = ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS",
           "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME")
 
-COMPOSITORS = ("weston", "sway", "mutter", "kwin", "cage")
+COMPOSITORS = ("weston", "sway", "mutter", "kwin", "cage", "phoc")
+# Those built on wlroots: started alike, headless, and grim takes their screenshots.
+WLROOTS = ("sway", "cage", "phoc")
 # sway refuses to run as root, and a session bus admits only its own user:
 # run as root, every compositor but weston runs, with everything else in its
 # session, as this unprivileged user (scripts/install-deps test makes it).
@@ -401,7 +406,7 @@ def read_outputs(text):
 class Session:
     def __init__(self, dpi=96, screen=DEFAULT_SCREEN, wm=True, bus=False, a11y=False,
                  wayland=False, scale=1, xwayland=False, keep_qt_env=False, second_screen=None, wm_screen=0,
-                 compositor=None, layout=None, decorations=True):
+                 compositor=None, layout=None, decorations=True, docked=False):
         for size in (screen, second_screen or screen):
             if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", size):
                 raise ValueError(f"screen {size!r} is not WxH")
@@ -430,6 +435,9 @@ class Session:
         if not decorations and self.compositor_name != "kwin":
             raise ValueError("only KWin runs without its decorations")
         self.decorations = decorations
+        if docked and self.compositor_name != "phoc":
+            raise ValueError("only phoc has a docked mode")
+        self.docked = docked
         self.dropped_env = SESSION_ENV + (() if keep_qt_env else QT_ENV)
         self.second_screen = second_screen
         self.wm_screen = wm_screen
@@ -449,7 +457,7 @@ class Session:
 
     def needed_tools(self):
         tools = {None: ["Xvfb"], "weston": ["weston"], "sway": ["sway", "grim"], "cage": ["cage", "grim"],
-                 "kwin": ["kwin_wayland"],
+                 "phoc": ["phoc", "grim"], "kwin": ["kwin_wayland"],
                  "mutter": ["mutter", "pipewire", "wireplumber", "gst-launch-1.0"]}[self.compositor_name]
         if self.compositor_name not in (None, "weston"):
             tools += ["wayland-info"]
@@ -639,24 +647,48 @@ class Session:
             self.wayland_display = accepted
             self.env["WAYLAND_DISPLAY"] = accepted
 
-    def _wlroots_env(self):
-        return self._compositor_env(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                                    WLR_HEADLESS_OUTPUTS="1")
+    def _gsettings(self, keyfile):
+        """The compositor's GSettings, for GSETTINGS_BACKEND=keyfile: a key
+        file of the session's, not the developer's dconf."""
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "keyfile"), "w") as out:
+            out.write(keyfile)
+        if self.user:
+            for path in (os.path.dirname(folder), folder, os.path.join(folder, "keyfile")):
+                os.chown(path, self.user.pw_uid, self.user.pw_gid)
+
+    def _start_wlroots(self, name, argv, config=None, **env):
+        """Starts a wlroots compositor on one headless output; {config} in
+        argv names the file that holds config."""
+        path = os.path.join(self.tmp, name + ".conf")
+        if config is not None:
+            with open(path, "w") as out:
+                out.write(config)
+        env = self._compositor_env(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                                   WLR_HEADLESS_OUTPUTS="1", **env)
+        self.compositor = self._spawn([arg.replace("{config}", path) for arg in argv], log=name, env=env)
+        self._wait_for_socket(name)
 
     def _start_sway(self):
-        config = os.path.join(self.tmp, "sway.conf")
-        with open(config, "w") as out:
-            # Floating: every window at the size it asks for, not a tile.
-            out.write(f"output HEADLESS-1 resolution {self.screen} scale {self.scale}\n"
-                      "for_window [title=\".*\"] floating enable\n"
-                      "xwayland disable\n")
-        self.compositor = self._spawn(["sway", "-c", config], log="sway", env=self._wlroots_env())
-        self._wait_for_socket("sway")
+        # Floating: every window at the size it asks for, not a tile.
+        self._start_wlroots("sway", ["sway", "-c", "{config}"],
+                            f"output HEADLESS-1 resolution {self.screen} scale {self.scale}\n"
+                            "for_window [title=\".*\"] floating enable\n"
+                            "xwayland disable\n")
 
     def _start_cage(self):
         # cage serves one application and ends with it: one that waits for ever.
-        self.compositor = self._spawn(["cage", "--", "sleep", "infinity"], log="cage", env=self._wlroots_env())
-        self._wait_for_socket("cage")
+        self._start_wlroots("cage", ["cage", "--", "sleep", "infinity"])
+
+    def _start_phoc(self):
+        # phosh's compositor keeps every main window maximized, as on a
+        # phone; phosh turns that off in GSettings once docked.
+        self._gsettings(f"[sm/puri/phoc]\nauto-maximize={str(not self.docked).lower()}\n")
+        self._start_wlroots("phoc", ["phoc", "-C", "{config}"],
+                            "[core]\nxwayland = false\n"
+                            f"[output:HEADLESS-1]\nmode = {self.screen}\nscale = {self.scale:g}\n",
+                            GSETTINGS_BACKEND="keyfile")
 
     def _start_kwin(self):
         # The installed binary carries a file capability (CAP_SYS_NICE or
@@ -697,15 +729,8 @@ class Session:
         self._wait_for_socket("pipewire", "pipewire-0", pipewire)
         self._spawn(["wireplumber"], env=self._compositor_env())
         if self.layout == "logical":
-            # The scaled layout is an experimental feature of mutter 43, in
-            # GSettings (a key file here, not the developer's dconf).
-            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-            os.makedirs(folder)
-            with open(os.path.join(folder, "keyfile"), "w") as out:
-                out.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
-            if self.user:
-                for path in (os.path.dirname(folder), folder, os.path.join(folder, "keyfile")):
-                    os.chown(path, self.user.pw_uid, self.user.pw_gid)
+            # The scaled layout is an experimental feature of mutter 43, in GSettings.
+            self._gsettings("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
         name = f"coordboard-{os.getpid()}-{random.randrange(1 << 30)}"
         self.compositor = self._spawn(
             ["mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", name,
@@ -1133,7 +1158,7 @@ def screenshot(session, wid, path):
 def output_screenshot(session, path):
     """The whole output as the compositor composes it, in device pixels: a
     PPM when path ends in .ppm, else a PNG. weston's screenshooter (weston
-    runs with --debug, which allows it), grim on wlroots (sway, cage), KWin's
+    runs with --debug, which allows it), grim on wlroots (sway, cage, phoc), KWin's
     ScreenShot2 and mutter's screen cast over the session bus."""
     folder = tempfile.mkdtemp(dir=session.tmp)
     if session.user:
@@ -1152,7 +1177,7 @@ def output_screenshot(session, path):
             shutil.move(shot, path)
     else:
         shot = os.path.join(folder, "shot.ppm" if ppm or name in ("mutter", "kwin") else "shot.png")
-        if name in ("sway", "cage"):
+        if name in WLROOTS:
             argv = ["grim", "-t", "ppm" if shot.endswith(".ppm") else "png", shot]
         else:
             argv = [SYSTEM_PYTHON, HELPER, name + "-shot", shot]
@@ -1202,8 +1227,8 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="with-session",
         usage="with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y] "
-              "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage] [--scale S] "
-              "[--layout physical|logical] [--no-decorations] -- command args...")
+              "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage|phoc] [--scale S] "
+              "[--layout physical|logical] [--no-decorations] [--docked] -- command args...")
     parser.add_argument("--dpi", type=_positive)
     parser.add_argument("--screen", type=_size, default=DEFAULT_SCREEN)
     managers = parser.add_mutually_exclusive_group()
@@ -1216,6 +1241,7 @@ def main(argv=None):
     parser.add_argument("--scale", type=_scale, default=1)
     parser.add_argument("--layout", choices=("physical", "logical"))
     parser.add_argument("--no-decorations", action="store_true")
+    parser.add_argument("--docked", action="store_true")
     parser.add_argument("--xwayland", action="store_true")
     options = parser.parse_args(argv[:split])
     command = argv[split + 1:]
@@ -1229,13 +1255,18 @@ def main(argv=None):
         _check_scale(compositor, options.scale, options.layout, options.screen)
     except ValueError as error:
         parser.error(str(error))
+    if options.no_decorations and compositor != "kwin":
+        parser.error("--no-decorations goes with --compositor kwin")
+    if options.docked and compositor != "phoc":
+        parser.error("--docked goes with --compositor phoc")
 
     status = 1
     try:
         with Session(dpi=options.dpi, screen=options.screen, wm=not options.no_wm and options.wm, bus=options.bus,
                      a11y=options.a11y, wayland=options.wayland, scale=options.scale,
                      xwayland=options.xwayland, keep_qt_env=True, compositor=compositor,
-                     layout=options.layout, decorations=not options.no_decorations) as s:
+                     layout=options.layout, decorations=not options.no_decorations,
+                     docked=options.docked) as s:
             # Not a program of the session: a signal to us ends it in __exit__,
             # and it shares our stdin and process group like any command.
             process = subprocess.Popen(command, env=s.env, **s.as_user())

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The board on every headless Wayland compositor Debian ships, at every
 scale each offers: weston, sway (wlroots), mutter (GNOME; its physical and
-scaled layouts), KWin (Plasma) and cage, at 1, 1.25, 1.5 and 2.
+scaled layouts), KWin (Plasma), cage and phoc (phosh's; on a phone and
+docked), at 1, 1.25, 1.5 and 2.
 
 Each case is measured from outside the program: wayland-info gives the
 output's mode (device pixels), its integer wl_output scale and its
@@ -47,7 +48,7 @@ BASE_DPI = 96        # Qt's logical DPI on Wayland, unless a user forces another
 # nothing of a server-side frame: there the board must say the outer size is
 # unknown, not show sizes without the frame.
 CASES = [
-    # compositor, scale, mutter's layout mode, KWin's decorations, frames
+    # compositor, scale, mode (mutter's layout; phoc docked), KWin's decorations, frames
     ("weston", 1, None, True, "client"), ("weston", 2, None, True, "client"),
     ("sway", 1, None, True, "server"), ("sway", 1.25, None, True, "server"),
     ("sway", 1.5, None, True, "server"), ("sway", 2, None, True, "server"),
@@ -61,6 +62,12 @@ CASES = [
     # cage: one output of wlroots' default size (1280 x 720) at scale 1;
     # since 0.2 it keeps every window maximized there.
     ("cage", 1, None, True, "client"),
+    # phoc (phosh's compositor): as on a phone it keeps every main window
+    # maximized, like cage but at any scale; docked, windows keep their size.
+    ("phoc", 1, None, True, "client"), ("phoc", 1.25, None, True, "client"),
+    ("phoc", 1.5, None, True, "client"), ("phoc", 2, None, True, "client"),
+    ("phoc", 1, "docked", True, "client"), ("phoc", 1.5, "docked", True, "client"),
+    ("phoc", 2, "docked", True, "client"),
 ]
 UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
 FRAME_NOT_TOLD = "; window frame drawn by the system, its size not told"  # the report header's words for it
@@ -139,7 +146,7 @@ class CompositorTableTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        header = ("| compositor, scale, layout | mode; logical; wl_output scale; true scale | m30/m31 window; --print "
+        header = ("| compositor, scale, mode | mode; logical; wl_output scale; true scale | m30/m31 window; --print "
                   "| m40 window; --print | m10/m11 window; --print | client area, device px | frame px l/t/r/b | |")
         print("\n" + header + "\n|" + "---|" * 8, file=sys.stderr)
         for row in cls.rows:
@@ -147,13 +154,13 @@ class CompositorTableTest(unittest.TestCase):
 
     def test_every_compositor_and_scale(self):
         skipped = []
-        for compositor, scale, layout, decorations, frames in CASES:
-            name = (f"{compositor} {scale:g}" + (f" {layout}" if layout else "")
+        for compositor, scale, mode, decorations, frames in CASES:
+            name = (f"{compositor} {scale:g}" + (f" {mode}" if mode else "")
                     + ("" if decorations else " (no decoration plugin)"))
             with self.subTest(case=name):
                 started = time.monotonic()
                 try:
-                    self.check_case(name, compositor, scale, layout, decorations, frames)
+                    self.check_case(name, compositor, scale, mode, decorations, frames)
                 except starter.Missing as missing:
                     skipped.append(f"{name}: {missing.reason}")
                     print(f"SKIP {name}: {missing.reason}", file=sys.stderr)
@@ -176,10 +183,11 @@ class CompositorTableTest(unittest.TestCase):
             return shot if done else None
         return starter.wait_for(what, same, timeout=60, interval=0.1)
 
-    def check_case(self, name, compositor, scale, layout, decorations, frames):
+    def check_case(self, name, compositor, scale, mode, decorations, frames):
         screen = MODE if compositor != "weston" else (MODE[0] // scale, MODE[1] // scale)
-        with starter.Session(compositor=compositor, scale=scale, layout=layout, decorations=decorations,
-                             screen="%dx%d" % screen, a11y=True) as session:
+        with starter.Session(compositor=compositor, scale=scale, layout=mode if compositor == "mutter" else None,
+                             docked=mode == "docked", decorations=decorations, screen="%dx%d" % screen,
+                             a11y=True) as session:
             output = reference(session)
             try:
                 # weston fades the desktop in from black.
@@ -245,7 +253,7 @@ class CompositorTableTest(unittest.TestCase):
         per_pixel = 1440 / (BASE_DPI * true)
         expected_client = BOARD.startup(round(BASE_DPI * true)).client_size
         # A compositor that keeps every window maximized on its output (cage
-        # since 0.2) shows the window filling the output, whatever size the
+        # since 0.2, phoc undocked) shows the window filling the output, whatever size the
         # layout asks: the client area is what the frame leaves of the output,
         # and the outer size kept for any request is the output's.
         outer = client and (client[2] + frame[0] + frame[2], client[3] + frame[1] + frame[3])
