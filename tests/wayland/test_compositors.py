@@ -252,19 +252,24 @@ class CompositorTableTest(unittest.TestCase):
         true = output.true
         per_pixel = 1440 / (BASE_DPI * true)
         expected_client = BOARD.startup(round(BASE_DPI * true)).client_size
-        # A compositor that keeps every window maximized on its output (cage
-        # since 0.2, phoc undocked) shows the window filling the output, whatever size the
-        # layout asks: the client area is what the frame leaves of the output,
-        # and the outer size kept for any request is the output's.
-        outer = client and (client[2] + frame[0] + frame[2], client[3] + frame[1] + frame[3])
-        sized_by_compositor = outer == output.mode and tuple(expected_client) != (
-            output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
-        if sized_by_compositor:
-            expected_client = (output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
-        # Qt 6.4 draws at whole scales only: at a fractional one the
-        # compositor resamples its buffer, and an edge lands on either of two
-        # device pixels.
+        # At a fractional scale an edge lands on either of two device pixels:
+        # Qt 6.4 draws at whole scales only and the compositor resamples its
+        # buffer; Qt 6.8 draws at the fractional scale, where its 3-pixel
+        # frame is 4.5 device pixels wide.
         slack = 0 if true == int(true) else 1
+
+        def near(a, b):
+            return all(abs(x - y) <= slack for x, y in zip(a, b))
+        # A compositor that keeps every window maximized on its output (cage
+        # since 0.2, phoc undocked) shows the window filling the output,
+        # whatever size the layout asks: the client area is what the frame
+        # leaves of the output, and the outer size kept for any request is
+        # the output's.
+        outer = client and (client[2] + frame[0] + frame[2], client[3] + frame[1] + frame[3])
+        left = (output.mode[0] - frame[0] - frame[2], output.mode[1] - frame[1] - frame[3])
+        sized_by_compositor = bool(outer) and near(outer, output.mode) and not near(expected_client, left)
+        if sized_by_compositor:
+            expected_client = left
         problems = []
         if shot and (shot.width, shot.height) != output.mode:
             problems.append(f"screenshot {shot.width} x {shot.height}, mode {output.mode}")
