@@ -283,6 +283,9 @@ MANAGERS = {
     "evilwm": Manager(["evilwm", "-fn", "fixed"]),
     "wmaker": Manager(["wmaker"]),
     "mwm": Manager(["mwm"]),
+    "w9wm": Manager(["w9wm"]),
+    # Cinnamon's; it reads schemas of cinnamon-settings-daemon.
+    "muffin": Manager(["muffin", "--replace", "--sm-disable"], bus=True),
     # Tiling, without a configuration of their own.
     "dwm": Manager(["dwm"]),
     "bspwm": Manager(["bspwm"]),
