@@ -58,7 +58,8 @@ std::string ManagerName::read(const X11Screen &screen)
         return {};
     const QByteArray bytes(static_cast<const char *>(xcb_get_property_value(name.get())),
                            xcb_get_property_value_length(name.get()));
-    const QByteArray text = bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+    const qsizetype end = bytes.indexOf('\0');
+    const QByteArray text = end < 0 ? bytes : bytes.first(end);
     return (name->type == utf8 ? QString::fromUtf8(text) : QString::fromLatin1(text)).toStdString();
 }
 
