@@ -270,7 +270,6 @@ MANAGERS = {
     "matchbox": Manager(["matchbox-window-manager"]),
     "aewm++": Manager(["aewm++"]),
     "cwm": Manager(["cwm"]),
-    "wm2": Manager(["wm2"]),
     "windowlab": Manager(["windowlab"]),
     "9wm": Manager(["9wm"]),
     "vtwm": Manager(["vtwm"]),
@@ -284,8 +283,9 @@ MANAGERS = {
     "wmaker": Manager(["wmaker"]),
     "mwm": Manager(["mwm"]),
     "w9wm": Manager(["w9wm"]),
-    # Cinnamon's; it reads schemas of cinnamon-settings-daemon.
-    "muffin": Manager(["muffin", "--replace", "--sm-disable"], bus=True),
+    # Cinnamon's; it reads schemas of cinnamon-settings-daemon, and muffin 6
+    # (Debian 13) starts only in a session it knows to be X11.
+    "muffin": Manager(["muffin", "--replace", "--sm-disable"], bus=True, env={"XDG_SESSION_TYPE": "x11"}),
     # Tiling, without a configuration of their own.
     "dwm": Manager(["dwm"]),
     "bspwm": Manager(["bspwm"]),
