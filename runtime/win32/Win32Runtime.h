@@ -75,7 +75,6 @@ private:
     HINSTANCE m_instance;
     int m_showCommand;
     win32::PixelLayout m_pixels;
-
     win32::PictureSet m_pictures;
     std::optional<win32::FormSurface> m_surface;
     win32::FocusChain m_focus;

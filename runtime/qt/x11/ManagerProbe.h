@@ -20,8 +20,9 @@ namespace rt::qt::x11 {
 // form's class and type (titled with the program's name, not the form's
 // title) is mapped, asked by a ConfigureRequest for a 1x1 client, read back
 // the way `xwininfo -frame` reads a frame once the manager has handled every
-// request sent before, and destroyed before the form is shown. A user may glimpse it: the manager's frame around one pixel, on
-// the primary monitor, for the few milliseconds the manager takes.
+// request sent before, and destroyed before the form is shown. A user may
+// glimpse it: the manager's frame around one pixel, on the primary monitor,
+// for the few milliseconds the manager takes.
 //
 // It works over a connection of its own: Qt reads every event of its own
 // connection on a thread of its own, and the answers here are events.
