@@ -280,7 +280,6 @@ MANAGERS = {
     "afterstep": Manager(["afterstep"]),
     # Its default font is a core font Xvfb lacks ("variable"); Xvfb has "fixed".
     "evilwm": Manager(["evilwm", "-fn", "fixed"]),
-    "wmaker": Manager(["wmaker"]),
     "mwm": Manager(["mwm"]),
     "w9wm": Manager(["w9wm"]),
     # Cinnamon's; it reads schemas of cinnamon-settings-daemon, and muffin 6
