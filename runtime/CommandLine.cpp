@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Version.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -106,11 +108,6 @@ CommandLine parseCommandLine(int argc, char *argv[], std::span<const ToolkitOpti
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     return parseCommandLine(arguments, toolkit);
-}
-
-std::string_view programVersion()
-{
-    return COORDBOARD_VERSION;
 }
 
 std::string usageText(std::span<const ToolkitOption> toolkit)

@@ -41,7 +41,6 @@ struct CommandLine {
 CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit);
 CommandLine parseCommandLine(int argc, char *argv[], std::span<const ToolkitOption> toolkit);
 
-std::string_view programVersion();
 // The text --help prints, naming every option.
 std::string usageText(std::span<const ToolkitOption> toolkit);
 

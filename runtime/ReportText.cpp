@@ -1,7 +1,7 @@
 #include "ReportText.h"
 
 #include "Arithmetic.h"
-#include "CommandLine.h"
+#include "Version.h"
 
 namespace rt {
 
@@ -26,8 +26,8 @@ std::string headerLine(const ReportHeader &header)
         line.append(" x ").append(number(header.dotsPerInchY));
     line.append(" dpi; output scale ").append(number(header.facts.outputScale));
     line.append("; ").append(header.facts.toolkit);
-    if (header.facts.frameUnknown)
-        line.append("; window frame drawn by the system, its size not told");
+    if (!header.facts.frameUnknown.empty())
+        line.append("; ").append(header.facts.frameUnknown);
     // A window manager names itself: whatever it says stays on one line.
     for (char &c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)

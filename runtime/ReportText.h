@@ -14,9 +14,10 @@ struct PlatformFacts {
     std::string windowManager; // empty when not known
     double outputScale = 1.0;  // device pixels per pixel of the window system
     std::string toolkit;       // "Qt 6.4.2"
-    // The system draws the window's frame and tells nothing of its size, so
-    // the outer size reads as unknown: the header says why.
-    bool frameUnknown = false;
+    // Why the window's frame, and so its outer size, is unknown (the system
+    // draws it and tells nothing of its size, say): the header says it.
+    // Empty when the frame is known.
+    std::string frameUnknown = {};
 };
 
 struct ReportHeader {

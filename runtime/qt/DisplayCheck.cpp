@@ -105,14 +105,11 @@ std::optional<QByteArray> waylandProblem()
 // Qt 6.4's order: the -platform argument, else QT_QPA_PLATFORM (each a list
 // separated by ';'); else Wayland first when WAYLAND_DISPLAY is set (even
 // empty) or XDG_SESSION_TYPE is "wayland", then X11.
-DisplayCheck::DisplayCheck(int argc, char **argv)
+DisplayCheck::DisplayCheck(const CommandLine &commandLine)
 {
     QByteArray names = qgetenv("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0)
-            names = argv[i + 1];
-    }
+    if (const std::string *platform = commandLine.toolkitValue("platform"))
+        names = QByteArray::fromStdString(*platform);
     if (names.isEmpty()) {
         if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
             m_platforms.push_back("wayland");
@@ -135,15 +132,18 @@ std::optional<QByteArray> DisplayCheck::problem() const
                 continue;
             }
         }
-        else if (key(platform) == "xcb" && x11::built()) {
-            // X11 keeps its own words when it is the only platform tried.
-            if (auto reason = x11::displayProblem()) {
-                reasons << (m_platforms.size() == 1 ? *reason
-                                                   : "X11" + QByteArray(reason->startsWith('"') ? " " : ": ") + *reason);
-                continue;
+        else if (key(platform) == "xcb") {
+            if constexpr (x11::built) {
+                // X11 keeps its own words when it is the only platform tried.
+                if (auto reason = x11::displayProblem()) {
+                    reasons << (m_platforms.size() == 1
+                                    ? *reason
+                                    : "X11" + QByteArray(reason->startsWith('"') ? " " : ": ") + *reason);
+                    continue;
+                }
+                // The X11 plugin comes with Qt's GUI library itself.
+                return std::nullopt;
             }
-            // The X11 plugin comes with Qt's GUI library itself.
-            return std::nullopt;
         }
         if (pluginInstalled(platform))
             return std::nullopt;

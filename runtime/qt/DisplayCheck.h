@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/CommandLine.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -15,17 +17,17 @@ namespace rt::qt {
 // The first that would work is the one Qt takes.
 class DisplayCheck {
 public:
-    DisplayCheck(int argc, char **argv);
+    // The command line as the program parsed it: a -platform there is a
+    // toolkit option's value, never the value of another option.
+    explicit DisplayCheck(const CommandLine &commandLine);
 
     // Empty when Qt will find a platform that works; otherwise the one line
     // that says why none does. X11 is asked at most 10 s.
     std::optional<QByteArray> problem() const;
 
+private:
     // The platforms Qt tries, in its order (names as Qt takes them, with any
     // ":options").
-    const std::vector<QByteArray> &platforms() const { return m_platforms; }
-
-private:
     std::vector<QByteArray> m_platforms;
 };
 

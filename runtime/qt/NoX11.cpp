@@ -4,19 +4,9 @@
 
 namespace rt::qt::x11 {
 
-bool built()
-{
-    return false;
-}
-
 std::unique_ptr<WindowSystem> windowSystem()
 {
     return nullptr;
-}
-
-std::optional<QByteArray> displayProblem()
-{
-    return QByteArray("this build of the program has no X11 support");
 }
 
 void watchConnection() {}

@@ -25,9 +25,9 @@ std::string OffscreenSystem::managerName()
 }
 
 // These platforms know their frame before the window is shown, or have none.
-std::optional<QMargins> OffscreenSystem::frame(QWidget *window)
+Frame OffscreenSystem::learnFrame(QWidget *window)
 {
-    return qtscreen::frame(window);
+    return Frame::known(qtscreen::frame(window));
 }
 
 } // namespace rt::qt

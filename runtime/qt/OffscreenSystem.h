@@ -13,7 +13,7 @@ public:
     double devicePixelsPerPixel() override;
     QSize screenPixels() override;
     std::string managerName() override;
-    std::optional<QMargins> frame(QWidget *window) override;
+    Frame learnFrame(QWidget *window) override;
 };
 
 } // namespace rt::qt

@@ -103,7 +103,7 @@ QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandL
     // over it.
     if (const std::string *display = commandLine.toolkitValue("display"))
         qputenv("DISPLAY", QByteArray::fromStdString(*display));
-    displayCheck.emplace(argc, argv);
+    displayCheck.emplace(commandLine);
     if (auto problem = displayCheck->problem())
         fail(*problem);
     configureEnvironment();

@@ -121,6 +121,11 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
 
     for (std::size_t i = 1; i < window::tabOrder.size(); ++i)
         QWidget::setTabOrder(widget(window::tabOrder[i - 1]), widget(window::tabOrder[i]));
+
+    // The window is complete: its frame is learnt now, once, so that reading
+    // the outer size neither shows the window nor waits.
+    m_frame = m_system->learnFrame(m_form.get());
+    m_clientAtStart = m_form->size();
 }
 
 QtRuntime::~QtRuntime() = default;
@@ -234,49 +239,38 @@ Twips QtRuntime::height(Control control)
 }
 
 // Where the window system draws a frame it tells nothing of, the outer size
-// is unknown and reads as NaN: no number would be true. Writing that NaN back
-// gives the client the size it had when the outer size was first read.
-Twips QtRuntime::unknownOuterSize()
-{
-    if (!m_clientWhenUnknown)
-        m_clientWhenUnknown = m_form->size();
-    return Twips(std::numeric_limits<float>::quiet_NaN());
-}
-
+// is unknown and reads as NaN: no number would be true.
 Twips QtRuntime::formWidth()
 {
-    const std::optional<QMargins> frame = m_system->frame(m_form.get());
-    if (!frame)
-        return unknownOuterSize();
-    return twipsX(m_form->width() + frame->left() + frame->right());
+    if (!m_frame.isKnown())
+        return Twips(std::numeric_limits<float>::quiet_NaN());
+    return twipsX(m_form->width() + m_frame.margins().left() + m_frame.margins().right());
 }
 
 Twips QtRuntime::formHeight()
 {
-    const std::optional<QMargins> frame = m_system->frame(m_form.get());
-    if (!frame)
-        return unknownOuterSize();
-    return twipsY(m_form->height() + frame->top() + frame->bottom());
+    if (!m_frame.isKnown())
+        return Twips(std::numeric_limits<float>::quiet_NaN());
+    return twipsY(m_form->height() + m_frame.margins().top() + m_frame.margins().bottom());
 }
 
 // The client is asked for what is left of the outer size inside the frame
 // (all of it, where the frame is unknown); the window system says what it
-// keeps of that.
+// keeps of that. Writing back the NaN an unknown outer size reads gives the
+// client the size it had when the window was built.
 void QtRuntime::setFormWidth(Twips width)
 {
-    const std::optional<QMargins> frame = m_system->frame(m_form.get());
-    if (!frame && std::isnan(width.value()) && m_clientWhenUnknown)
-        return m_form->resize(m_clientWhenUnknown->width(), m_form->height());
-    const int client = pixelsX(width) - (frame ? frame->left() + frame->right() : 0);
+    if (!m_frame.isKnown() && std::isnan(width.value()))
+        return m_form->resize(m_clientAtStart.width(), m_form->height());
+    const int client = pixelsX(width) - (m_frame.isKnown() ? m_frame.margins().left() + m_frame.margins().right() : 0);
     m_form->resize(m_system->keptClientSize(m_form.get(), QSize(client, m_form->height())));
 }
 
 void QtRuntime::setFormHeight(Twips height)
 {
-    const std::optional<QMargins> frame = m_system->frame(m_form.get());
-    if (!frame && std::isnan(height.value()) && m_clientWhenUnknown)
-        return m_form->resize(m_form->width(), m_clientWhenUnknown->height());
-    const int client = pixelsY(height) - (frame ? frame->top() + frame->bottom() : 0);
+    if (!m_frame.isKnown() && std::isnan(height.value()))
+        return m_form->resize(m_form->width(), m_clientAtStart.height());
+    const int client = pixelsY(height) - (m_frame.isKnown() ? m_frame.margins().top() + m_frame.margins().bottom() : 0);
     m_form->resize(m_system->keptClientSize(m_form.get(), QSize(m_form->width(), client)));
 }
 
@@ -293,7 +287,7 @@ std::string QtRuntime::caption(Control label) const
 PlatformFacts QtRuntime::platformFacts()
 {
     return {QGuiApplication::platformName().toStdString(), m_system->managerName(), devicePixelsPerPixel(),
-            "Qt " + std::string(qVersion()), m_clientWhenUnknown.has_value()};
+            "Qt " + std::string(qVersion()), m_frame.unknownBecause()};
 }
 
 void QtRuntime::bindClick(Control button, std::function<void()> handler)
@@ -307,7 +301,7 @@ void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
-        m_system->loadEnded();
+        m_system->loadEnded(m_form.get());
         m_system->place(m_form.get());
         m_form->show();
     }
@@ -324,11 +318,11 @@ int QtRuntime::eventLoop()
 void QtRuntime::reportError(const std::string &message)
 {
     // A load that fails leaves no window behind its message, also where the
-    // window was shown early for its frame (WindowSystem::frame) and would be
-    // drawn, half filled, by the message box's event loop.
+    // window was shown early for its frame (WindowSystem::learnFrame) and
+    // would be drawn, half filled, by the message box's event loop.
     if (!m_shown) {
         m_form->hide();
-        m_system->loadEnded();
+        m_system->loadEnded(m_form.get());
     }
     if (showError)
         showError(QString::fromStdString(message));

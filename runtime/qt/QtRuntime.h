@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frame.h"
 #include "runtime/CommonRuntime.h"
 
 #include <QPointer>
@@ -57,7 +58,6 @@ protected:
     PlatformFacts platformFacts() override;
 
 private:
-    Twips unknownOuterSize();
     // A layout rectangle in Qt's pixels.
     QRect pixelRect(const window::Rect &rect) const;
     QWidget *container(const window::ControlSpec &spec) const;
@@ -72,8 +72,9 @@ private:
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<WindowSystem> m_system;
-    // The client's size when an unknown outer size was first read.
-    std::optional<QSize> m_clientWhenUnknown;
+    Frame m_frame = Frame::unknown("window frame not learnt");
+    // The client's size once the window was built and its frame learnt.
+    QSize m_clientAtStart;
     bool m_shown = false;
 };
 

@@ -8,7 +8,7 @@ void WindowSystem::windowMade(QWidget *) {}
 
 void WindowSystem::place(QWidget *) {}
 
-void WindowSystem::loadEnded() {}
+void WindowSystem::loadEnded(QWidget *) {}
 
 // At least one pixel each way: Qt unmaps a shown window sized to zero.
 QSize WindowSystem::keptClientSize(QWidget *, QSize requested)

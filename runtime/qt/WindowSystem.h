@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMargins>
+#include "Frame.h"
+
 #include <QSize>
 
 #include <optional>
@@ -37,16 +38,15 @@ public:
     // The window exists and is hidden: a system that has to be asked for the
     // frame is asked now, so that it answers while the rest is built.
     virtual void windowMade(QWidget *window);
+    // Learns the frame around the window, once, when the window is fully
+    // built and before the load reads its outer size: the one step that may
+    // show the window (hidden from painting) or wait for the system's answer.
+    virtual Frame learnFrame(QWidget *window) = 0;
+    // The load is over, shown or failed: whatever learning the frame put on
+    // the screen goes away, and the window may paint.
+    virtual void loadEnded(QWidget *window);
     // Before the window is first shown.
     virtual void place(QWidget *window);
-    // The load is over, shown or failed: whatever a system put on the
-    // screen to learn about the window goes away.
-    virtual void loadEnded();
-    // The frame around the window's client area, in Qt's pixels: what the
-    // outer size adds to the client. Empty where the frame is the system's
-    // own and nothing tells its size. The window must be fully built: a
-    // system may have to show it to learn the frame.
-    virtual std::optional<QMargins> frame(QWidget *window) = 0;
     // The client size the system keeps for the window when asked for this
     // one, in Qt's pixels.
     virtual QSize keptClientSize(QWidget *window, QSize requested);

@@ -93,6 +93,13 @@ class ReportTest(unittest.TestCase):
                 by_option = subprocess.run([PROGRAM, "-display", session.display_name, "--print"], env=bare,
                                            capture_output=True, timeout=30)
                 self.assertEqual((by_option.returncode, by_option.stdout), (0, printed.stdout), by_option.stderr)
+                # A toolkit option's value is no option of its own: here
+                # "-platform" is the title, as Qt on X11 takes it, and the
+                # display check before Qt starts reads the line the same way.
+                titled = session.run([PROGRAM, "-title", "-platform", "-reverse", "--print"], capture_output=True,
+                                     timeout=30)
+                self.assertEqual((titled.returncode, titled.stderr.decode()), (0, ""))
+                self.assertEqual(titled.stdout, printed.stdout)
 
                 process = session.start([PROGRAM])
                 wid = session.find_window(TITLE)

@@ -5,6 +5,7 @@
 
 #include "reports/Form1.h"
 #include "runtime/qt/DisplayCheck.h"
+#include "runtime/qt/QtOptions.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/expected/Reports.h"
 #include "tests/RuntimeTestMain.h"
@@ -19,22 +20,19 @@
 
 namespace {
 
-// Records the report labels when the window is shown and when it is first
-// painted: the first picture of it that can reach the screen.
+// Records the report labels when the window is first painted: the first
+// picture of it that can reach the screen.
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(std::function<QStringList()> read) : m_read(std::move(read)) {}
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && !atShow)
-            atShow = m_read();
         if (event->type() == QEvent::Paint && !labels)
             labels = m_read();
         return false;
     }
 
-    std::optional<QStringList> atShow;
     std::optional<QStringList> labels;
 
 private:
@@ -63,14 +61,16 @@ void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
             texts << qobject_cast<QLabel *>(runtime.widget(*window::find(label)))->text();
         return texts;
     };
+    // Shown before the load, for its frame: this platform is one that needs
+    // it. Not painted yet: the watcher still sees the first paint.
+    QVERIFY2(window->isVisible(), qPrintable(QGuiApplication::platformName()));
+    const QStringList atShow = read();
     FirstPaint watcher(read);
     window->installEventFilter(&watcher);
 
     QVERIFY(runtime.start());
     const QStringList loaded = read();
-    // Shown half way through the load: this platform is one that needs it.
-    QVERIFY(watcher.atShow.has_value());
-    QVERIFY2(*watcher.atShow != loaded, qPrintable(QGuiApplication::platformName()));
+    QVERIFY2(atShow != loaded, qPrintable(QGuiApplication::platformName()));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY(watcher.labels.has_value());
     QCOMPARE(*watcher.labels, loaded);
@@ -94,7 +94,7 @@ void FirstFrameTest::firstPaintHoldsTheFinishedLoad()
 int main(int argc, char *argv[])
 {
     // Without qt6-wayland (or a display) there is nothing to test here.
-    if (const auto problem = rt::qt::DisplayCheck(argc, argv).problem()) {
+    if (const auto problem = rt::qt::DisplayCheck(rt::parseCommandLine(argc, argv, rt::qt::qtOptions)).problem()) {
         std::fprintf(stderr, "SKIP: %s\n", problem->constData());
         return 77;
     }

@@ -6,6 +6,7 @@
 
 #include "reports/Form1.h"
 #include "runtime/qt/PictureBox.h"
+#include "runtime/Errors.h"
 #include "runtime/qt/QtRuntime.h"
 #include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include "tests/x11/X11.h"
+#include "runtime/qt/x11/Desktop.h"
+#include "runtime/qt/x11/WindowFrame.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -91,6 +94,8 @@ private slots:
     void pictureBoxesPaintTheirWholeClientArea_data();
     void pictureBoxesPaintTheirWholeClientArea();
     void focusFollowsTheTabOrderWithRealFocus();
+    void outerSizeAfterAStartThatFailed();
+    void frameNotToldInTimeIsUnknown();
 
 private:
     QWidget *widget(std::string_view name) const { return m_runtime->widget(*window::find(name)); }
@@ -408,6 +413,56 @@ void X11WindowTest::focusFollowsTheTabOrderWithRealFocus()
 int main(int argc, char *argv[])
 {
     return runRuntimeTest<X11WindowTest>(argc, argv);
+}
+
+// A start that fails before the load reads the outer size takes the
+// manager's probe window away with it (and its connection); the outer size
+// read afterwards is still the one the window system keeps, the manager's
+// frame around the client, and nothing reads from the closed connection.
+void X11WindowTest::outerSizeAfterAStartThatFailed()
+{
+    rt::qt::QtRuntime failed;
+    QStringList errors;
+    failed.showError = [&errors](const QString &message) { errors << message; };
+    QVERIFY(!failed.dispatch([] { throw rt::RuntimeError("a start that fails"); }));
+    QCOMPARE(errors, QStringList("a start that fails"));
+    const QWidget *form = failed.widget(*window::find("Форма1"));
+    QVERIFY(!form->isVisible());
+    const struct {
+        const char *what;
+        float twips;
+        int pixels;
+    } sizes[] = {
+        {"height", failed.formHeight().value(), form->height() + m_frame.top() + m_frame.bottom()},
+        {"width", failed.formWidth().value(), form->width() + m_frame.left() + m_frame.right()},
+    };
+    for (const auto &size : sizes)
+        QVERIFY2(size.twips == float(double(size.pixels) * double(m_factor)),
+                 qPrintable(QString("outer %1 %2 twips, expected %3 px").arg(size.what).arg(size.twips).arg(size.pixels)));
+}
+
+// A manager that says it answers frame requests and then does not (the one
+// here is only said to run: nobody answers on a screen without a manager)
+// leaves the frame unknown, with its reason, never a frame of zero: the
+// outer size would then be a bare client while the manager draws a frame.
+void X11WindowTest::frameNotToldInTimeIsUnknown()
+{
+    if (m_withManager)
+        QSKIP("needs a screen where nobody answers frame requests");
+    const auto screen = rt::qt::x11::X11Screen::ofThisProgram();
+    QVERIFY(screen);
+    rt::qt::x11::Desktop desktop = rt::qt::x11::Desktop::read(*screen);
+    QVERIFY(!desktop.managerRuns());
+    desktop.ownsSelection = true;
+    desktop.ewmhCheck = screen->root;
+    desktop.answersFrameRequests = true;
+    QWidget window;
+    window.resize(100, 100);
+    const rt::qt::Frame frame = rt::qt::x11::WindowFrame::learn(*screen, desktop, std::nullopt, &window);
+    QVERIFY2(!frame.isKnown(), qPrintable(text(frame.margins())));
+    QVERIFY2(QString::fromStdString(frame.unknownBecause()).contains("window manager"),
+             frame.unknownBecause().c_str());
+    QVERIFY(!window.isVisible());
 }
 
 #include "tst_x11window.moc"

@@ -66,12 +66,6 @@ std::string WaylandSystem::managerName()
     return {};
 }
 
-// The load has written every label: the window may paint (see frame()).
-void WaylandSystem::place(QWidget *window)
-{
-    window->setUpdatesEnabled(true);
-}
-
 // Showing the window here, before the load event has filled the labels,
 // shows nothing yet. A Wayland surface appears only when it commits a
 // buffer, and xdg-shell forbids a buffer before the client has acknowledged
@@ -79,42 +73,42 @@ void WaylandSystem::place(QWidget *window)
 // show() and commits it empty. Where the compositor offers to draw frames
 // (xdg-decoration), Qt leaves the choice to it and makes its own decoration
 // only once the compositor's configure says client-side: those events are
-// handled here, with the window's painting held off, so that the first
-// buffer is still painted from the event loop after the load has written
-// every label. Where the compositor chose to draw the frame itself, its
-// size is nowhere to be read: the frame is unknown, and the board says so
-// rather than show a size without it.
-std::optional<QMargins> WaylandSystem::frame(QWidget *window)
+// handled here, with the window's painting held off until the load has
+// ended (loadEnded()), so that the first buffer is still painted from the
+// event loop after the load has written every label. Where the compositor
+// chose to draw the frame itself, its size is nowhere to be read: the frame
+// is unknown, and the board says so rather than show a size without it.
+Frame WaylandSystem::learnFrame(QWidget *window)
 {
-    if (!m_decided) {
-        const QSize client = window->size();
-        if (!window->isVisible()) {
-            window->setUpdatesEnabled(false);
-            window->show();
-        }
-        QWindow *handle = window->windowHandle();
-        if (handle && m_output.decoratesWindows && !(window->windowFlags() & Qt::FramelessWindowHint)) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!handle->isExposed() && waited.elapsed() < configureTimeoutMs)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
-                                                10);
-            if (!handle->isExposed())
-                throw RuntimeError("The window's frame cannot be read: the Wayland compositor did not configure "
-                                   "the window within " + std::to_string(configureTimeoutMs / 1000) + " s");
-            m_serverSide = qtscreen::frame(window).isNull();
-            // A decoration made after the window was shown takes its room
-            // from the client: the client gets its size back, unless the
-            // compositor has given the window a size of its own.
-            if (!sizedByCompositor(window))
-                window->resize(client);
-        }
-        m_decoration = qtscreen::frame(window);
-        m_decided = true;
+    const QSize client = window->size();
+    if (!window->isVisible()) {
+        window->setUpdatesEnabled(false);
+        window->show();
     }
-    if (m_serverSide)
-        return std::nullopt;
-    return window->isVisible() ? qtscreen::frame(window) : m_decoration;
+    QWindow *handle = window->windowHandle();
+    if (handle && m_output.decoratesWindows && !(window->windowFlags() & Qt::FramelessWindowHint)) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!handle->isExposed() && waited.elapsed() < configureTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (!handle->isExposed())
+            throw RuntimeError("The window's frame cannot be read: the Wayland compositor did not configure "
+                               "the window within " + std::to_string(configureTimeoutMs / 1000) + " s");
+        if (qtscreen::frame(window).isNull())
+            return Frame::unknown("window frame drawn by the system, its size not told");
+        // A decoration made after the window was shown takes its room from
+        // the client: the client gets its size back, unless the compositor
+        // has given the window a size of its own.
+        if (!sizedByCompositor(window))
+            window->resize(client);
+    }
+    return Frame::known(qtscreen::frame(window));
+}
+
+// The load has written every label: the window may paint (see learnFrame()).
+void WaylandSystem::loadEnded(QWidget *window)
+{
+    window->setUpdatesEnabled(true);
 }
 
 // The configure events that showed the window (frame()) also said whether

@@ -3,7 +3,6 @@
 #include "WaylandOutput.h"
 #include "runtime/qt/WindowSystem.h"
 
-#include <optional>
 
 namespace rt::qt {
 
@@ -20,8 +19,8 @@ public:
     double devicePixelsPerPixel() override;
     QSize screenPixels() override;
     std::string managerName() override;
-    void place(QWidget *window) override;
-    std::optional<QMargins> frame(QWidget *window) override;
+    Frame learnFrame(QWidget *window) override;
+    void loadEnded(QWidget *window) override;
     QSize keptClientSize(QWidget *window, QSize requested) override;
 
 private:
@@ -29,10 +28,6 @@ private:
     static constexpr int configureTimeoutMs = 5000;
 
     WaylandOutput m_output;
-    bool m_decided = false;
-    // The compositor draws the frame itself (xdg-decoration server-side).
-    bool m_serverSide = false;
-    QMargins m_decoration;
 };
 
 } // namespace rt::qt

@@ -19,11 +19,6 @@ std::atomic<xcb_connection_t *> watched{nullptr};
 
 } // namespace
 
-bool built()
-{
-    return true;
-}
-
 std::optional<QByteArray> displayProblem()
 {
     const QByteArray name = qgetenv("DISPLAY");

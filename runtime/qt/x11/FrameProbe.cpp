@@ -19,27 +19,12 @@ namespace rt::qt::x11 {
 
 namespace {
 
-using xcb::Reply;
-
-// A frame window with an alpha channel (depth 32) may hold a shadow around
-// the frame: drawn, but see-through and no part of the frame. Deeper
-// managers' frames are opaque through and through.
-constexpr uint8_t depthWithAlpha = 32;
-
 struct Placement {
     xcb_window_t frame;   // the manager's window, a child of the root
     QMargins margins;     // the client's distance from the frame window's edges
     QSize client;         // the client's size
     uint8_t depth;        // the frame window's (0: the border is the frame)
 };
-
-// Errors come back with the reply (and are dropped) instead of reaching Qt's
-// event queue as warnings: a frame that is not viewable yet cannot be read.
-template <class T> Reply<T> answer(T *reply, xcb_generic_error_t *error)
-{
-    std::free(error);
-    return Reply<T>(reply);
-}
 
 // Where the client sits in the window the manager put it in; empty while it
 // is still a child of the root and not shown (not framed yet). A manager
@@ -48,7 +33,7 @@ template <class T> Reply<T> answer(T *reply, xcb_generic_error_t *error)
 std::optional<Placement> placement(xcb_connection_t *connection, xcb_window_t client)
 {
     xcb_generic_error_t *error = nullptr;
-    const auto tree = answer(xcb_query_tree_reply(connection, xcb_query_tree(connection, client), &error), error);
+    const auto tree = xcb::checked(xcb_query_tree_reply(connection, xcb_query_tree(connection, client), &error), error);
     if (!tree)
         return std::nullopt;
     if (tree->parent == tree->root) {
@@ -60,11 +45,11 @@ std::optional<Placement> placement(xcb_connection_t *connection, xcb_window_t cl
         const auto geometryCookie = xcb_get_geometry(connection, client);
         const auto againCookie = xcb_query_tree(connection, client);
         error = nullptr;
-        const auto attributes = answer(xcb_get_window_attributes_reply(connection, attributesCookie, &error), error);
+        const auto attributes = xcb::checked(xcb_get_window_attributes_reply(connection, attributesCookie, &error), error);
         error = nullptr;
-        const auto geometry = answer(xcb_get_geometry_reply(connection, geometryCookie, &error), error);
+        const auto geometry = xcb::checked(xcb_get_geometry_reply(connection, geometryCookie, &error), error);
         error = nullptr;
-        const auto again = answer(xcb_query_tree_reply(connection, againCookie, &error), error);
+        const auto again = xcb::checked(xcb_query_tree_reply(connection, againCookie, &error), error);
         if (!attributes || !geometry || !again || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             return std::nullopt;
         if (again->parent != again->root)
@@ -76,9 +61,9 @@ std::optional<Placement> placement(xcb_connection_t *connection, xcb_window_t cl
     const auto clientCookie = xcb_get_geometry(connection, client);
     const auto frameCookie = xcb_get_geometry(connection, tree->parent);
     error = nullptr;
-    const auto inner = answer(xcb_get_geometry_reply(connection, clientCookie, &error), error);
+    const auto inner = xcb::checked(xcb_get_geometry_reply(connection, clientCookie, &error), error);
     error = nullptr;
-    const auto outer = answer(xcb_get_geometry_reply(connection, frameCookie, &error), error);
+    const auto outer = xcb::checked(xcb_get_geometry_reply(connection, frameCookie, &error), error);
     if (!inner || !outer)
         return std::nullopt;
     const int left = inner->x + inner->border_width;
@@ -98,7 +83,7 @@ std::optional<std::vector<uint8_t>> alphas(xcb_connection_t *connection, xcb_win
     if (width <= 0 || height <= 0)
         return std::vector<uint8_t>();
     xcb_generic_error_t *error = nullptr;
-    const auto image = answer(
+    const auto image = xcb::checked(
         xcb_get_image_reply(connection,
                             xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, frame, int16_t(x), int16_t(y),
                                           uint16_t(width), uint16_t(height), ~0u),
@@ -149,7 +134,7 @@ std::optional<std::array<std::vector<uint8_t>, 4>> sides(xcb_connection_t *conne
 // outward. Empty until the manager has drawn there.
 std::optional<QMargins> drawnFrame(xcb_connection_t *connection, const Placement &at)
 {
-    if (at.depth != depthWithAlpha)
+    if (at.depth != xcb::depthWithAlpha)
         return at.margins; // opaque through and through, or the window's own border
     const auto alpha = sides(connection, at.frame, at.margins, at.client);
     if (!alpha)

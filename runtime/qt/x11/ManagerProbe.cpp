@@ -34,41 +34,19 @@ constexpr std::chrono::seconds roundTripBound{2};
 // its frame is not read.
 constexpr std::chrono::seconds drawBound{1};
 
-constexpr uint8_t depthWithAlpha = 32;
-
 // ICCCM's WM_SIZE_HINTS flags.
 constexpr uint32_t userPosition = 1;
 constexpr uint32_t userSize = 2;
 
-template <class T> Reply<T> checked(T *reply, xcb_generic_error_t *error)
-{
-    std::free(error);
-    return Reply<T>(reply);
-}
-
 } // namespace
 
-ManagerProbe::Manager ManagerProbe::managerOf(const X11Screen &screen)
-{
-    xcb_connection_t *connection = screen.connection;
-    const std::string name = "WM_S" + std::to_string(screen.number);
-    const xcb_atom_t selection = xcb::atom(connection, name.c_str());
-    const auto ownerCookie = xcb_get_selection_owner(connection, selection);
-    const auto rootCookie = xcb_get_window_attributes(connection, screen.root);
-    const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
-    const Reply<xcb_get_window_attributes_reply_t> root(
-        xcb_get_window_attributes_reply(connection, rootCookie, nullptr));
-    return {selection != XCB_ATOM_NONE && owner && owner->owner != XCB_WINDOW_NONE,
-            root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0};
-}
-
-ManagerProbe::ManagerProbe(const X11Screen &screen, QWidget *form) : m_screen(screen)
+ManagerProbe::ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms, QWidget *form)
+    : m_screen(screen), m_atoms(atoms)
 {
     const trace::Span span("manager-ask");
     m_connection = xcb_connect(X11Screen::displayName().c_str(), nullptr);
     if (xcb_connection_has_error(m_connection)) {
         close();
-        m_collected = true;
         return;
     }
     ask(form);
@@ -83,15 +61,11 @@ void ManagerProbe::ask(QWidget *form)
 {
     xcb_connection_t *c = m_connection;
     const auto source = static_cast<xcb_window_t>(form->winId());
-    const auto [wmClass, windowType, motifHints, userTime, extents, netName, utf8] =
-        xcb::atoms(c, {"WM_CLASS", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_USER_TIME",
-                       "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "UTF8_STRING"});
-    m_extentsAtom = extents;
     // The properties that tell a manager what kind of window it has: the
     // probe carries the form's own, so that it is framed and constrained as
     // the form. Not its title: whoever looks for the form by its title must
     // not find the probe.
-    const std::array<xcb_atom_t, 3> names{wmClass, windowType, motifHints};
+    const std::array<xcb_atom_t, 3> names{m_atoms.wmClass, m_atoms.windowType, m_atoms.motifHints};
     std::array<xcb_get_property_cookie_t, names.size()> kind;
     for (std::size_t i = 0; i < names.size(); ++i)
         kind[i] = xcb_get_property(c, 0, source, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
@@ -129,11 +103,11 @@ void ManagerProbe::ask(QWidget *form)
     static constexpr char title[] = "coordboard";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(sizeof title - 1), title);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, netName, utf8, 8, uint32_t(sizeof title - 1), title);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, m_atoms.netName, m_atoms.utf8String, 8, uint32_t(sizeof title - 1), title);
     // Not to be given the focus: EWMH managers leave a window with user
     // time 0 unfocused, and the form's own focus is not disturbed.
     const uint32_t never = 0;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, userTime, XCB_ATOM_CARDINAL, 32, 1, &never);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, m_atoms.userTime, XCB_ATOM_CARDINAL, 32, 1, &never);
 
     // Never mapped: its configure requests come back from the manager in
     // the order they were sent, after everything sent before them.
@@ -214,13 +188,13 @@ void ManagerProbe::collect()
     // a client-sized wrapper (KWin, fvwm).
     xcb_connection_t *c = m_connection;
     xcb_generic_error_t *error = nullptr;
-    const auto client = checked(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_probe), &error), error);
+    const auto client = xcb::checked(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_probe), &error), error);
     if (!client)
         return;
     xcb_window_t top = m_probe;
     for (;;) {
         error = nullptr;
-        const auto tree = checked(xcb_query_tree_reply(c, xcb_query_tree(c, top), &error), error);
+        const auto tree = xcb::checked(xcb_query_tree_reply(c, xcb_query_tree(c, top), &error), error);
         if (!tree)
             return;
         if (tree->parent == tree->root)
@@ -229,11 +203,11 @@ void ManagerProbe::collect()
     }
     const auto geometryCookie = xcb_get_geometry(c, top);
     const auto placeCookie = xcb_translate_coordinates(c, m_probe, top, 0, 0);
-    const auto extents = xcb::property(c, m_probe, m_extentsAtom, XCB_ATOM_CARDINAL, 4);
+    const auto extents = xcb::property(c, m_probe, m_atoms.frameExtents, XCB_ATOM_CARDINAL, 4);
     error = nullptr;
-    const auto outer = checked(xcb_get_geometry_reply(c, geometryCookie, &error), error);
+    const auto outer = xcb::checked(xcb_get_geometry_reply(c, geometryCookie, &error), error);
     error = nullptr;
-    const auto place = checked(xcb_translate_coordinates_reply(c, placeCookie, &error), error);
+    const auto place = xcb::checked(xcb_translate_coordinates_reply(c, placeCookie, &error), error);
     if (!outer || !place)
         return;
 
@@ -259,7 +233,7 @@ void ManagerProbe::collect()
     // sees only where none of it is see-through (awesome's; not weston's,
     // which holds its shadow).
     found.seen = true;
-    if (outer->depth == depthWithAlpha && found.frame == whole) {
+    if (outer->depth == xcb::depthWithAlpha && found.frame == whole) {
         const QSize size(client->width, client->height);
         const auto deadline = Clock::now() + drawBound;
         std::optional<bool> seeThrough;
@@ -281,8 +255,10 @@ const std::optional<ManagerProbe::Answer> &ManagerProbe::answer()
     return m_answer;
 }
 
+// Whatever was not collected by now never will be: the answer stays empty.
 void ManagerProbe::close()
 {
+    m_collected = true;
     if (!m_connection)
         return;
     if (!xcb_connection_has_error(m_connection)) {

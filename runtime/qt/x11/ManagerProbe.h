@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Desktop.h"
 #include "X11Screen.h"
 
 #include <QMargins>
@@ -40,19 +41,9 @@ public:
         bool seen;
     };
 
-    // Whether a window manager runs on the screen, EWMH or not: it owns
-    // WM_Sn (ICCCM 4.3), or, older than that, it holds SubstructureRedirect
-    // on the root, which only one client can.
-    struct Manager {
-        bool ownsSelection;
-        bool redirects;
-        bool runs() const { return ownsSelection || redirects; }
-    };
-    static Manager managerOf(const X11Screen &screen);
-
     // Starts asking: the probe maps while the rest of the form is built.
     // The form must have its X window.
-    ManagerProbe(const X11Screen &screen, QWidget *form);
+    ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms, QWidget *form);
     ~ManagerProbe();
     ManagerProbe(const ManagerProbe &) = delete;
     ManagerProbe &operator=(const ManagerProbe &) = delete;
@@ -61,7 +52,8 @@ public:
     // did not map the probe at all (it went away).
     const std::optional<Answer> &answer();
 
-    // The probe goes away; the answer stays.
+    // The probe goes away; an answer collected stays, and one not collected
+    // stays empty.
     void close();
 
 private:
@@ -74,7 +66,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_probe = XCB_WINDOW_NONE;
     xcb_window_t m_marker = XCB_WINDOW_NONE;
-    xcb_atom_t m_extentsAtom = XCB_ATOM_NONE;
+    Desktop::Atoms m_atoms;
     uint16_t m_markerSize = 1;
     bool m_markerAnswers = true;
     bool m_collected = false;

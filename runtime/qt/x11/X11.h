@@ -13,14 +13,19 @@
 
 namespace rt::qt::x11 {
 
-// Whether this build has the X11 part.
-bool built();
+// Whether this build has the X11 part (CMake defines COORDBOARD_X11 where
+// Qt has its X11 plugin); displayProblem() exists only where it has.
+#ifdef COORDBOARD_X11
+inline constexpr bool built = true;
+#else
+inline constexpr bool built = false;
+#endif
 
 // The X11 window system when Qt runs on X11; nullptr otherwise.
 std::unique_ptr<WindowSystem> windowSystem();
 
 // Whether the X server named by DISPLAY answers a new connection, asked
-// before Qt starts: empty when it does, else why not.
+// before Qt starts: empty when it does, else why not. Only where built.
 std::optional<QByteArray> displayProblem();
 
 // Qt's connection, watched from the moment Qt made it until Qt closes it,

@@ -35,6 +35,19 @@ struct FreeDeleter {
 };
 template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// A reply whose error, if any, is dropped here instead of reaching Qt's
+// event queue as a warning: a window that a manager has just destroyed or
+// not yet made viewable is an answer, not a fault.
+template <class T> Reply<T> checked(T *reply, xcb_generic_error_t *error)
+{
+    std::free(error);
+    return Reply<T>(reply);
+}
+
+// A window of this depth has an alpha channel: a manager's frame window may
+// hold a see-through shadow around the frame a user sees.
+inline constexpr uint8_t depthWithAlpha = 32;
+
 // Every name is sent before the first answer is awaited: one round trip to
 // the server for all of them, not one each.
 template <std::size_t N> std::array<xcb_atom_t, N> atoms(xcb_connection_t *connection, const char *const (&names)[N])
