@@ -19,6 +19,8 @@ std::string headerLine(const ReportHeader &header)
 {
     std::string line = "coordboard ";
     line.append(programVersion()).append("; platform ").append(header.facts.platform);
+    if (!header.facts.screen.empty())
+        line.append("; ").append(header.facts.screen);
     if (!header.facts.windowManager.empty())
         line.append("; window manager ").append(header.facts.windowManager);
     line.append("; ").append(number(header.dotsPerInchX));

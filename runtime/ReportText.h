@@ -18,6 +18,9 @@ struct PlatformFacts {
     // draws it and tells nothing of its size, say): the header says it.
     // Empty when the frame is known.
     std::string frameUnknown = {};
+    // The screen the numbers belong to, as the system names it ("output
+    // eDP-1 2560x1600"); empty where the system has no name for it.
+    std::string screen = {};
 };
 
 struct ReportHeader {

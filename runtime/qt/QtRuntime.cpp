@@ -287,7 +287,7 @@ std::string QtRuntime::caption(Control label) const
 PlatformFacts QtRuntime::platformFacts()
 {
     return {QGuiApplication::platformName().toStdString(), m_system->managerName(), devicePixelsPerPixel(),
-            "Qt " + std::string(qVersion()), m_frame.unknownBecause()};
+            "Qt " + std::string(qVersion()), m_frame.unknownBecause(), m_system->screenName()};
 }
 
 void QtRuntime::bindClick(Control button, std::function<void()> handler)

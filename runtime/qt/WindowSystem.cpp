@@ -4,6 +4,11 @@
 
 namespace rt::qt {
 
+std::string WindowSystem::screenName()
+{
+    return {};
+}
+
 void WindowSystem::windowMade(QWidget *) {}
 
 void WindowSystem::place(QWidget *) {}

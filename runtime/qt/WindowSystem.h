@@ -34,6 +34,9 @@ public:
     // The name the window manager or compositor gives itself; empty when
     // none can be asked.
     virtual std::string managerName() = 0;
+    // The screen the board measures as the report's header names it ("output
+    // eDP-1 2560x1600"); empty where the system has no name for it.
+    virtual std::string screenName();
 
     // The window exists and is hidden: a system that has to be asked for the
     // frame is asked now, so that it answers while the rest is built.

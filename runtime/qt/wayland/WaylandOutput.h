@@ -12,6 +12,7 @@ namespace rt::qt {
 // one logical pixel there.
 class WaylandOutput {
 public:
+    QString name;
     QSize mode;
     double scale = 1.0;
     // Whether the compositor offers to draw windows' frames itself
@@ -19,8 +20,7 @@ public:
     bool decoratesWindows = false;
 
     // The output Qt calls name, or the only one; empty when the compositor
-    // cannot be reached. Read over a connection of its own: Qt 6.4 lends no
-    // access to its own, and the outputs are the compositor's, not Qt's.
+    // cannot be reached (see OutputRegistry).
     static std::optional<WaylandOutput> read(const QString &name);
 };
 

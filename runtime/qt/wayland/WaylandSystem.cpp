@@ -1,14 +1,17 @@
 #include "WaylandSystem.h"
 
 #include "runtime/Errors.h"
+#include "NewWindowOutput.h"
 #include "runtime/qt/QtScreen.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <string>
 
 namespace rt::qt {
@@ -24,6 +27,24 @@ WaylandOutput outputOf(const QScreen *screen)
     return *output;
 }
 
+// The output a new window opens on. With one output it is that one; with
+// several only the compositor knows, and it is asked (NewWindowOutput). Qt's
+// primary screen is merely the first output announced.
+QScreen *screenOfNewWindow()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() > 1) {
+        if (const auto name = NewWindowOutput::find(std::chrono::seconds(2))) {
+            for (QScreen *screen : screens)
+                if (screen->name() == *name)
+                    return screen;
+        }
+        throw RuntimeError("The screen cannot be read: the Wayland compositor did not say which of its "
+                           + std::to_string(screens.size()) + " outputs a new window opens on");
+    }
+    return qtscreen::primary();
+}
+
 // A compositor that keeps the window maximized or full-screen (a kiosk's
 // does) sizes it itself: whatever size the client draws, its next configure
 // gives it the compositor's size back.
@@ -35,14 +56,14 @@ bool sizedByCompositor(const QWidget *window)
 
 } // namespace
 
-// The scale is taken once, when the program starts, as on every system.
-WaylandSystem::WaylandSystem() : m_output(outputOf(qtscreen::primary())) {}
+// The output and its scale are taken once, when the program starts, as on
+// every system: the output the window opens on.
+WaylandSystem::WaylandSystem() : m_screen(screenOfNewWindow()), m_output(outputOf(m_screen)) {}
 
 // Qt's logical DPI is the DPI of one logical pixel of the output.
 WindowSystem::DotsPerInch WaylandSystem::dotsPerInch()
 {
-    const QScreen *screen = qtscreen::primary();
-    return {screen->logicalDotsPerInchX() * m_output.scale, screen->logicalDotsPerInchY() * m_output.scale};
+    return {m_screen->logicalDotsPerInchX() * m_output.scale, m_screen->logicalDotsPerInchY() * m_output.scale};
 }
 
 // Qt's pixel is the output's logical pixel: at a fractional scale Qt 6.4
@@ -54,10 +75,28 @@ double WaylandSystem::devicePixelsPerPixel()
     return m_output.scale;
 }
 
-// The mode, asked afresh: the output's device pixels, whatever the layout.
+// The mode of the output the numbers belong to, asked afresh: its device
+// pixels, whatever the layout.
 QSize WaylandSystem::screenPixels()
 {
-    return outputOf(qtscreen::primary()).mode;
+    return outputOf(m_screen).mode;
+}
+
+// Named as the compositor names the output, with its mode as it is now.
+std::string WaylandSystem::screenName()
+{
+    const WaylandOutput output = outputOf(m_screen);
+    return "output " + output.name.toStdString() + " " + std::to_string(output.mode.width()) + "x"
+           + std::to_string(output.mode.height());
+}
+
+// Drawn for that output from the first frame: Qt takes the buffer scale of
+// the screen the window is on when it is made, and would otherwise make it
+// for its primary screen and draw again, at another scale, once the
+// compositor has put it on another output.
+void WaylandSystem::windowMade(QWidget *window)
+{
+    window->setScreen(m_screen);
 }
 
 // A client cannot ask a Wayland compositor who it is.

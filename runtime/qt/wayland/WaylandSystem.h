@@ -3,6 +3,8 @@
 #include "WaylandOutput.h"
 #include "runtime/qt/WindowSystem.h"
 
+class QScreen;
+
 
 namespace rt::qt {
 
@@ -19,6 +21,8 @@ public:
     double devicePixelsPerPixel() override;
     QSize screenPixels() override;
     std::string managerName() override;
+    std::string screenName() override;
+    void windowMade(QWidget *window) override;
     Frame learnFrame(QWidget *window) override;
     void loadEnded(QWidget *window) override;
     QSize keptClientSize(QWidget *window, QSize requested) override;
@@ -27,6 +31,7 @@ private:
     // How long the compositor may take to configure a new window.
     static constexpr int configureTimeoutMs = 5000;
 
+    QScreen *m_screen;
     WaylandOutput m_output;
 };
 
