@@ -16,6 +16,9 @@ class Frame {
 public:
     static Frame known(const QMargins &margins) { return Frame(margins, {}); }
     static Frame unknown(std::string because) { return Frame(std::nullopt, std::move(because)); }
+    // The system (a Wayland compositor) draws the frame itself and tells the
+    // program nothing of its size.
+    static Frame drawnBySystem() { return unknown("window frame drawn by the system, its size not told"); }
 
     bool isKnown() const { return m_margins.has_value(); }
     // Only for a known frame.

@@ -134,7 +134,7 @@ Frame WaylandSystem::learnFrame(QWidget *window)
             throw RuntimeError("The window's frame cannot be read: the Wayland compositor did not configure "
                                "the window within " + std::to_string(configureTimeoutMs / 1000) + " s");
         if (qtscreen::frame(window).isNull())
-            return Frame::unknown("window frame drawn by the system, its size not told");
+            return Frame::drawnBySystem();
         // A decoration made after the window was shown takes its room from
         // the client: the client gets its size back, unless the compositor
         // has given the window a size of its own.

@@ -2,11 +2,14 @@
 
 #include "Xcb.h"
 
+#include <xcb/randr.h>
+
 #include <QByteArray>
 #include <QString>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace rt::qt::x11 {
@@ -49,6 +52,25 @@ std::string windowClass(const Reply<xcb_get_property_reply_t> &reply)
     return QString::fromLatin1(end < 0 ? name : name.first(end)).toStdString();
 }
 
+xcb_atom_t firstMonitorName(const Reply<xcb_randr_get_monitors_reply_t> &monitors)
+{
+    const auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get());
+    return it.rem > 0 ? it.data->name : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool startsWith(xcb_connection_t *connection, xcb_atom_t atom, std::string_view prefix)
+{
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    xcb_generic_error_t *error = nullptr;
+    const auto name =
+        xcb::checked(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), &error), error);
+    if (!name)
+        return false;
+    const std::string_view text(xcb_get_atom_name_name(name.get()), std::size_t(xcb_get_atom_name_name_length(name.get())));
+    return text.starts_with(prefix);
+}
+
 } // namespace
 
 Desktop Desktop::read(const X11Screen &screen)
@@ -70,11 +92,19 @@ Desktop Desktop::read(const X11Screen &screen)
     const auto rootCookie = xcb_get_window_attributes(connection, screen.root);
     const auto checkCookie = xcb_get_property(connection, 0, screen.root, a.supportingCheck, XCB_ATOM_WINDOW, 0, 1);
     const auto supportedCookie = xcb_get_property(connection, 0, screen.root, a.supported, XCB_ATOM_ATOM, 0, 4096);
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    const bool hasRandr = randr && randr->present;
+    xcb_randr_get_monitors_cookie_t monitorsCookie{};
+    if (hasRandr)
+        monitorsCookie = xcb_randr_get_monitors(connection, screen.root, 1);
     const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
     const Reply<xcb_get_window_attributes_reply_t> root(
         xcb_get_window_attributes_reply(connection, rootCookie, nullptr));
     const auto check = propertyReply(connection, checkCookie);
     const auto supported = propertyReply(connection, supportedCookie);
+    xcb_generic_error_t *error = nullptr;
+    const auto monitors = hasRandr ? xcb::checked(xcb_randr_get_monitors_reply(connection, monitorsCookie, &error), error)
+                                   : xcb::Reply<xcb_randr_get_monitors_reply_t>();
 
     const xcb_window_t selectionOwner =
         a.managerSelection != XCB_ATOM_NONE && owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
@@ -101,6 +131,7 @@ Desktop Desktop::read(const X11Screen &screen)
         desktop.managerName =
             windowClass(propertyReply(connection, xcb_get_property(connection, 0, selectionOwner, a.wmClass,
                                                                   XCB_ATOM_STRING, 0, 256)));
+    desktop.onXWayland = monitors && startsWith(connection, firstMonitorName(monitors), "XWAYLAND");
     return desktop;
 }
 

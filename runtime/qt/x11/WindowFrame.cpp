@@ -63,6 +63,11 @@ Frame WindowFrame::learn(const X11Screen &screen, const Desktop &desktop,
 {
     if (!desktop.managerRuns())
         return Frame::known(QMargins());
+    // On XWayland a manager that leaves windows unframed on the X side
+    // (wlroots') leaves the frame to the compositor, which draws one (sway)
+    // or none (cage) and tells an X client nothing of it.
+    if (desktop.onXWayland && probed && probed->frame.isNull())
+        return Frame::drawnBySystem();
     if (readable(probed))
         return Frame::known(probed->frame);
     if (desktop.answersFrameRequests) {

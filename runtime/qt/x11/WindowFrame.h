@@ -15,6 +15,8 @@ namespace rt::qt::x11 {
 // the load reads the form's outer size. Qt learns a frame only after
 // mapping; the load needs it before. In the order of trust:
 //   - no manager runs: no frame;
+//   - on XWayland, a manager that frames nothing on the X side leaves the
+//     frame to the compositor: unknown;
 //   - the manager's answer to the probe (ManagerProbe), where its frame is
 //     all a user sees of it;
 //   - an EWMH manager that answers frame requests is asked for the unmapped
