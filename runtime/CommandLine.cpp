@@ -17,7 +17,9 @@ struct OwnOption {
 
 constexpr OwnOption ownOptions[] = {
     {"--print", CommandLine::Action::Print,
-     "measure as the window does, print the report and exit; nothing is shown"},
+     "measure as the window does, print the report and exit; the\n"
+     "              board is not shown (a window manager or compositor is\n"
+     "              asked with a small window of its own)"},
     {"--help", CommandLine::Action::Help, "print this text and exit"},
     {"--version", CommandLine::Action::Version, "print the version and exit"},
 };
