@@ -14,10 +14,8 @@ import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "hardening"))
-sys.path.insert(0, str(HERE))
-import board  # noqa: E402
-from board import BOARD, starter  # noqa: E402
+import board
+from board import BOARD, starter
 
 PROGRAM = MANAGER = None
 DPI = 96
@@ -100,7 +98,7 @@ class ManagerTest(unittest.TestCase):
         import reference
         geometry = board.Geometry(DPI)
         factor = 1440 / DPI
-        with starter.Session(wm=MANAGER, dpi=DPI, screen=SCREEN, a11y=True) as session:
+        with starter.Session(starter.X11(wm=MANAGER, dpi=DPI, screen=SCREEN, a11y=True)) as session:
             board.enable_accessibility(session)
             reader = reference.Reader(session.display_name)
             try:

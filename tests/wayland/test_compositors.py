@@ -32,8 +32,6 @@ import time
 import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import test_wayland as board_on_weston  # noqa: E402  (its screenshot readers and label reader)
 from test_wayland import BOARD, STYLE, client_area, frame_around, number, pixels, starter  # noqa: E402
@@ -69,6 +67,22 @@ CASES = [
     ("phoc", 1, "docked", True, "client"), ("phoc", 1.5, "docked", True, "client"),
     ("phoc", 2, "docked", True, "client"),
 ]
+
+
+def setup_of(compositor, scale, mode, decorations, screen):
+    """The session of a case of CASES: each option where its compositor has it."""
+    options = {"screen": "%dx%d" % screen, "a11y": True}
+    if compositor != "cage":
+        options["scale"] = scale
+    if compositor == "mutter":
+        options["layout"] = mode
+    if compositor == "phoc":
+        options["docked"] = mode == "docked"
+    if compositor == "kwin":
+        options["decorations"] = decorations
+    return starter.setup_for(compositor, **options)
+
+
 UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
 FRAME_NOT_TOLD = "; window frame drawn by the system, its size not told"  # the report header's words for it
 
@@ -185,9 +199,7 @@ class CompositorTableTest(unittest.TestCase):
 
     def check_case(self, name, compositor, scale, mode, decorations, frames):
         screen = MODE if compositor != "weston" else (MODE[0] // scale, MODE[1] // scale)
-        with starter.Session(compositor=compositor, scale=scale, layout=mode if compositor == "mutter" else None,
-                             docked=mode == "docked", decorations=decorations, screen="%dx%d" % screen,
-                             a11y=True) as session:
+        with starter.Session(setup_of(compositor, scale, mode, decorations, screen)) as session:
             output = reference(session)
             try:
                 # weston fades the desktop in from black.

@@ -25,10 +25,8 @@ import warnings
 from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TESTS / "session"))
-sys.path.insert(0, str(TESTS / "expected"))
-import expected  # noqa: E402
-import session as starter  # noqa: E402
+import expected
+import session as starter
 
 
 def _board_pixels():
@@ -235,10 +233,10 @@ class WaylandBoardTest(unittest.TestCase):
 
     def check_case(self, scale, dpi, xwayland):
         try:
-            session = starter.Session(wayland=True, scale=scale, xwayland=xwayland, dpi=dpi if xwayland else None,
-                                      screen="%dx%d" % OUTPUT, a11y=True).__enter__()
+            session = starter.Session(starter.Weston(scale=scale, xwayland=xwayland, dpi=dpi if xwayland else None,
+                                                     screen="%dx%d" % OUTPUT, a11y=True)).__enter__()
         except starter.Missing as missing:
-            self.skipTest("missing: " + " ".join(missing.tools))
+            self.skipTest(missing.reason)
         try:
             # It fades in from black, which two shots in a row may also agree on.
             desktop = self.settled(session, "the desktop to be drawn", "desktop",
@@ -323,7 +321,7 @@ class WaylandBoardTest(unittest.TestCase):
         platforms = os.path.join(plugins, "platforms")
         if not os.path.isdir(platforms) or os.geteuid() != 0:
             self.skipTest("hiding Qt's Wayland plugin needs root and qtpaths6")
-        with starter.Session(wayland=True, screen="%dx%d" % OUTPUT) as session:
+        with starter.Session(starter.Weston(screen="%dx%d" % OUTPUT)) as session:
             # The plugin folder without the Wayland plugins, seen by the program alone.
             others = os.path.join(session.tmp, "platforms")
             os.mkdir(others)

@@ -2,7 +2,7 @@
 it from the layout table at build time. The build's expected.json is found
 through the COORDBOARD_EXPECTED environment variable, which CTest sets.
 
-    import expected                      # tests/expected on sys.path
+    import expected                      # tests/support on PYTHONPATH
     board = expected.load()
     board.controls["pic2"].left          # twips, in its container
     board.startup(96).client_size        # (1026, 669) pixels
