@@ -132,9 +132,9 @@ class ManagerTest(unittest.TestCase):
                   f"kept x {factor:g}: {(height * factor, width * factor)}", file=sys.stderr)
             for source, labels in (("--print", texts), ("window", shown)):
                 with self.subTest(source=source):
-                    self.assertEqual(number_at_end(labels["m10"]), (number_at_end(texts["m10"])[0], height * factor),
+                    self.assertEqual(number_at_end(labels["m10"]), (BOARD.probe_prefixes["m10"], height * factor),
                                      f"m10 of the {source}: {MANAGER} keeps an outer height of {height} px")
-                    self.assertEqual(number_at_end(labels["m11"]), (number_at_end(texts["m11"])[0], width * factor),
+                    self.assertEqual(number_at_end(labels["m11"]), (BOARD.probe_prefixes["m11"], width * factor),
                                      f"m11 of the {source}: {MANAGER} keeps an outer width of {width} px")
                     self.assertEqual([int(n) for n in re.findall(r"\d+", labels["m40"])], [monitor[1], monitor[0]],
                                      f"m40 of the {source}: the primary monitor is {monitor[0]}x{monitor[1]}")
