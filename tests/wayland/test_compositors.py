@@ -33,7 +33,7 @@ import unittest
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-import test_wayland as board_on_weston  # noqa: E402  (its screenshot readers and label reader)
+import label_reader  # noqa: E402
 from test_wayland import BOARD, STYLE, client_area, frame_around, number, pixels, starter  # noqa: E402
 
 MODE = (2880, 1800)  # every output's mode in device pixels: whole logical sizes at 1.25, 1.5 and 2
@@ -250,7 +250,7 @@ class CompositorTableTest(unittest.TestCase):
         return path
 
     def labels(self, session):
-        reader = session.run([sys.executable, board_on_weston.__file__, "--labels"], capture_output=True,
+        reader = session.run([sys.executable, session.reachable(label_reader.PATH)], capture_output=True,
                              text=True, timeout=90)
         self.assertEqual(reader.returncode, 0, reader.stderr)
         return json.loads(reader.stdout)

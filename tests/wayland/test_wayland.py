@@ -9,8 +9,7 @@ Also: a dead DISPLAY beside a working Wayland socket is no error, a missing
 Wayland plugin is one line naming its package, and a compositor that goes
 away ends the program with one line and status 1.
 
-Usage: test_wayland.py PROGRAM [unittest arguments]
-       test_wayland.py --labels   (inside a session: the labels as JSON)"""
+Usage: test_wayland.py PROGRAM [unittest arguments]"""
 
 import importlib.machinery
 import importlib.util
@@ -21,11 +20,11 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
 from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 import expected
+import label_reader
 import session as starter
 
 
@@ -62,34 +61,6 @@ def number(value):
 
 
 # -- reading the labels (run inside the session, with a bus of its own) ------
-
-def print_labels():
-    """Prints [text, x, y] of every label relative to the first one whose
-    text starts with "twipsperpixelx", once the load has filled them."""
-    warnings.filterwarnings("ignore", category=DeprecationWarning)
-    import pyatspi
-    from gi.repository import Atspi
-
-    def application():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == "coordboard" and app.childCount > 0:
-                return app
-        return None
-
-    app = starter.wait_for("the program on the accessibility bus", application, timeout=20)
-    app.set_cache_mask(Atspi.Cache.NONE)
-    found = []
-
-    def walk(node):
-        for child in node:
-            if child.getRole() == pyatspi.ROLE_LABEL:
-                box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                found.append([child.name, box.x, box.y])
-            walk(child)
-
-    walk(app)
-    print(json.dumps(found, ensure_ascii=False))
-
 
 # -- measuring the screenshot -----------------------------------------------
 
@@ -208,7 +179,8 @@ class WaylandBoardTest(unittest.TestCase):
         return process
 
     def read_labels(self, session):
-        reader = session.run([sys.executable, __file__, "--labels"], capture_output=True, text=True, timeout=60)
+        reader = session.run([sys.executable, session.reachable(label_reader.PATH)], capture_output=True, text=True,
+                             timeout=60)
         self.assertEqual(reader.returncode, 0, reader.stderr)
         return json.loads(reader.stdout)
 
@@ -340,10 +312,7 @@ class WaylandBoardTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--labels"]:
-        print_labels()
-        sys.exit(0)
     if len(sys.argv) < 2:
-        sys.exit(__doc__.strip().splitlines()[-2].strip())
+        sys.exit(__doc__.strip().splitlines()[-1].strip())
     WaylandBoardTest.program = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

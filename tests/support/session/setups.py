@@ -83,8 +83,11 @@ class X11(Setup):
     second_screen: str = None
     wm_screen: int = 0
 
-    uses_x = True
     label = "an X server (Xvfb)"
+
+    @property
+    def uses_x(self):
+        return bool(self.wm)  # the manager is waited for through python-xlib
 
     def __post_init__(self):
         super().__post_init__()
@@ -211,7 +214,7 @@ class KWin(_Scaled):
         super().__post_init__()
         for side in self.screen.split("x"):
             if not _is_whole(int(side) / self.scale):
-                raise ValueError(f"{int(side) / self.scale:g} is not a whole number")
+                raise ValueError(f"KWin is told its logical size, and {side} / {self.scale:g} is not a whole number")
 
     @property
     def logical_size(self):
