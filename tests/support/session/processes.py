@@ -102,6 +102,19 @@ class _Signals:
 SIGNALS = _Signals()
 
 
+@contextlib.contextmanager
+def _recording():
+    """A signal arriving while a process is started and recorded waits
+    until it is recorded, so that the clean-up it triggers knows of it."""
+    held = SIGNALS.hold()
+    try:
+        yield
+    finally:
+        signum = SIGNALS.release(held)
+    if signum:
+        raise SystemExit(128 + signum)
+
+
 def become_subreaper():
     # What the processes of a session leave when their parent exits (the
     # bus starts the accessibility bus through a short-lived helper) comes
@@ -123,15 +136,16 @@ class Processes:
         self._programs = []  # (process, leads a group of its own)
 
     def spawn(self, argv, log_path, env, **kwargs):
-        with open(log_path, "ab") as out:
+        with open(log_path, "ab") as out, _recording():
             process = subprocess.Popen(argv, env=env, start_new_session=True, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=subprocess.STDOUT, **kwargs)
-        self._groups.append(process)
+            self._groups.append(process)
         return process
 
     def start(self, argv, **kwargs):
-        process = subprocess.Popen(argv, process_group=0, **kwargs)
-        self._programs.append((process, True))
+        with _recording():
+            process = subprocess.Popen(argv, process_group=0, **kwargs)
+            self._programs.append((process, True))
         return process
 
     def adopt(self, process):
