@@ -114,6 +114,9 @@ class SessionTest(unittest.TestCase):
             (("--compositor", "kwin", "--docked"), "--docked"),
             (("--wayland", "--dpi", "120"), "XWayland"),
             (("--screen", "640x0"), "WxH"),
+            (("--dpi", "0"), "dpi"),
+            (("--wayland", "--scale", "inf"), "scale"),
+            (("--wm", "nowm"), "nowm"),
         ]
         for options, named in cases:
             with self.subTest(options=" ".join(options)):

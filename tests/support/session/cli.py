@@ -12,12 +12,10 @@ caller's environment without its display, bus and session variables
 (QT_QPA_PLATFORM and the like stay, set by CTest on purpose)."""
 
 import argparse
-import re
 import subprocess
 import sys
 
 from .core import Session
-from .managers import MANAGERS
 from .processes import Missing, StartError, Timeout
 from .setups import COMPOSITORS, DEFAULT_SCREEN, ForeignOptions, setup_for
 
@@ -27,26 +25,11 @@ OPTIONS = {"dpi": "--dpi", "screen": "--screen", "wm": "--wm/--no-wm", "bus": "-
            "xwayland": "--xwayland"}
 
 
-def _scale(text):
-    try:
-        value = float(text)
-    except ValueError:
-        value = 0
-    if not value > 0:
-        raise argparse.ArgumentTypeError(f"{text!r} is not a positive number")
-    return int(value) if value == int(value) else value
-
-
-def _positive(text):
-    if not re.fullmatch(r"[1-9]\d*", text):
-        raise argparse.ArgumentTypeError(f"{text!r} is not a positive whole number")
-    return int(text)
-
-
-def _size(text):
-    if not re.fullmatch(r"[1-9]\d*x[1-9]\d*", text):
-        raise argparse.ArgumentTypeError(f"{text!r} is not WxH")
-    return text
+def _number(text):
+    """A number as the setups take it: whole ones as int. Whether it is one
+    the session can have is for the setup to say."""
+    value = float(text)
+    return int(value) if value.is_integer() else value
 
 
 def parser():
@@ -55,17 +38,18 @@ def parser():
         usage="with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y] "
               "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage|phoc] [--scale S] "
               "[--layout physical|logical] [--no-decorations] [--docked] -- command args...")
-    parser.add_argument("--dpi", type=_positive)
-    parser.add_argument("--screen", type=_size, default=DEFAULT_SCREEN)
+    # Values are only read here: the setup checks them, and the combination.
+    parser.add_argument("--dpi", type=int)
+    parser.add_argument("--screen", default=DEFAULT_SCREEN)
     managers = parser.add_mutually_exclusive_group()
     managers.add_argument("--no-wm", action="store_true")
-    managers.add_argument("--wm", choices=sorted(MANAGERS), help="default: openbox")
+    managers.add_argument("--wm", help="one of MANAGERS in managers.py; default: openbox")
     parser.add_argument("--bus", action="store_true")
     parser.add_argument("--a11y", action="store_true")
     parser.add_argument("--wayland", action="store_true")
-    parser.add_argument("--compositor", choices=COMPOSITORS)
-    parser.add_argument("--scale", type=_scale, default=1)
-    parser.add_argument("--layout", choices=("physical", "logical"))
+    parser.add_argument("--compositor", help=", ".join(COMPOSITORS))
+    parser.add_argument("--scale", type=_number, default=1)
+    parser.add_argument("--layout", help="physical or logical")
     parser.add_argument("--no-decorations", action="store_true")
     parser.add_argument("--docked", action="store_true")
     parser.add_argument("--xwayland", action="store_true")

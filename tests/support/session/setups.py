@@ -16,6 +16,7 @@ bus), a11y (assistive technology switched on as a desktop does it, over the
 accessibility bus; it brings the bus)."""
 
 import dataclasses
+import math
 import re
 
 from .managers import MANAGERS
@@ -126,7 +127,7 @@ class _Scaled(Setup):
 
     def __post_init__(self):
         super().__post_init__()
-        if not (isinstance(self.scale, (int, float)) and self.scale > 0):
+        if not (isinstance(self.scale, (int, float)) and math.isfinite(self.scale) and self.scale > 0):
             raise ValueError(f"scale {self.scale!r} is not positive")
         if self.whole_scales_only and not _is_whole(self.scale):
             raise ValueError(f"{self.describe()} takes whole scales only")
