@@ -58,8 +58,8 @@ class SessionTest(unittest.TestCase):
             return False
         return True
 
-    def session(self, *options, script="true", prefix=(), where=None, **kwargs):
-        return subprocess.run([*prefix, str(RUNNER), *options, "--", "sh", "-c", script, "sh", str(where or self.work)],
+    def session(self, *options, script="true", **kwargs):
+        return subprocess.run([str(RUNNER), *options, "--", "sh", "-c", script, "sh", str(self.work)],
                               capture_output=True, text=True, timeout=60, **kwargs)
 
     def sessions(self, *runs):
@@ -206,21 +206,39 @@ class SessionTest(unittest.TestCase):
                 self.assertEqual(status, 143)
                 self.assert_all_gone(self.work / f"kind{i}")
 
-    # timeout(1) signals the runner and then its whole process group, so the
-    # runner gets the signal twice, the second time while it is ending the
-    # session; Ctrl+C and a closed terminal reach it the same way.
-    def test_signalled_group_cleans_up(self):
-        signals = ("TERM", "INT", "HUP")
-        runs = []
-        for name in signals:
-            where = self.work / name
-            where.mkdir()
-            runs.append((("--wm", "openbox"), {"script": RECORD + 'exec sleep 60', "prefix": ["timeout", "-s", name, "4"],
-                                               "where": where}))
-        for name, result in zip(signals, self.sessions(*runs)):
-            with self.subTest(signal=name):
-                where = self.work / name
-                self.assertEqual(result.returncode, 124, result.stderr)
+    # timeout(1) signals the runner and then its whole process group (which
+    # holds the command), and a terminal signals the whole foreground group:
+    # a second signal can reach the runner while it is ending the session.
+    # Here it comes for sure while the runner waits for the command, which
+    # takes a second to end.
+    SLOW_TO_END = ('sleep 60 & trap \'kill $!; touch "$1/ending"; sleep 1; exit 0\' TERM INT HUP; '
+                   'touch "$1/ready"; wait')
+
+    def test_second_signal_while_ending(self):
+        runners = {}
+        try:
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                where = self.work / sig.name
+                where.mkdir()
+                runners[sig] = subprocess.Popen([str(RUNNER), "--wm", "openbox", "--", "sh", "-c",
+                                                 RECORD + self.SLOW_TO_END, "sh", str(where)],
+                                                start_new_session=True)
+            for sig, runner in runners.items():
+                where = self.work / sig.name
+                session.wait_for("the command to start", (where / "ready").exists, 15)
+                runner.send_signal(sig)
+                session.wait_for("the runner to end the command", (where / "ending").exists, 15)
+                os.killpg(runner.pid, sig)
+            statuses = {sig: runner.wait(15) for sig, runner in runners.items()}
+        finally:
+            for runner in runners.values():
+                if runner.poll() is None:
+                    os.killpg(runner.pid, signal.SIGKILL)
+                    runner.wait()
+        for sig, status in statuses.items():
+            with self.subTest(signal=sig.name):
+                where = self.work / sig.name
+                self.assertEqual(status, 128 + sig)
                 self.assert_all_gone(where)
                 folder = Path(self.noted("runtime", where)).parent
                 self.assertFalse(folder.exists(), f"the session folder {folder} is still there")
