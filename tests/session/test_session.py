@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks the session starter itself: every test that runs the program on a
 display trusts it to give a ready, private session and to leave nothing
-behind. Run through the command line, as the tests use it.
+behind. Run through the command line, as the tests use it, and through the
+Python package where only it can show what the session owns.
 
 Usage: test_session.py [unittest arguments]   (tests/support on PYTHONPATH)"""
 

@@ -47,7 +47,8 @@ class Session:
         self.settings = None    # the xsettingsd process and its configuration file
         self.leftovers = []     # files a killed process leaves behind, removed at the end
         self._processes = Processes()
-        self._reachable = {}
+        self._reachable = {}  # path: where the session's user runs it
+        self._enterable = {}  # folder: whether the session's user may work in it
 
     # -- what it is ---------------------------------------------------------
 
@@ -183,8 +184,12 @@ class Session:
             return list(argv), kwargs
         if os.sep in argv[0]:
             argv = [self.reachable(argv[0]), *argv[1:]]
-        if "cwd" not in kwargs and not self._user_may("-x", os.getcwd()):
-            kwargs = dict(kwargs, cwd=self.env["HOME"])
+        if "cwd" not in kwargs:
+            here = os.getcwd()
+            if here not in self._enterable:
+                self._enterable[here] = self._user_may("-x", here)
+            if not self._enterable[here]:
+                kwargs = dict(kwargs, cwd=self.env["HOME"])
         return list(argv), dict(kwargs, **self.as_user())
 
     def start(self, argv, extra_env=None, **kwargs):
