@@ -1,11 +1,14 @@
-"""What the benchmark scripts share: building their programs, and the
-figures they print."""
+"""What the benchmark scripts share: the tests' session starter (the package
+tests/support/session, importable as session once this is imported),
+building their programs, and the figures they print."""
 
 import os
 import statistics
 import subprocess
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 
 def build(build_dir, targets):

@@ -3,7 +3,7 @@
 
 coordboard, the bare window (bench/baseline.cpp) and, for reference only, the
 bare window with one line of text run in turn (A B C A B C ...) on Qt's
-Wayland platform in the tests' private session (tests/session), weston by
+Wayland platform in the tests' private session (tests/support/session), weston by
 default. A Wayland client cannot watch another's windows, so each start is
 timed from exec to the program's own first commit of a buffer to its
 toplevel surface, as libwayland's protocol log (WAYLAND_DEBUG=client) stamps
@@ -28,9 +28,8 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
+from figures import build, fill_counts, spread, verdict  # noqa: E402  (first: it puts the session package on the path)
 import session as starter  # noqa: E402
-from figures import build, fill_counts, spread, verdict  # noqa: E402
 
 # What the board should reach against the bare window; printed beside the figures.
 TARGET_STARTUP_RATIO = 1.10
@@ -152,7 +151,7 @@ def main(argv):
     if a.before:
         programs["before"] = [os.path.abspath(a.before)]
 
-    session = starter.Session(dpi=96, bus=True, compositor=a.compositor, scale=a.scale)
+    session = starter.Session(starter.setup_for(a.compositor, bus=True, **({"scale": a.scale} if a.scale != 1 else {})))
     missing = session.needed_tools()
     if missing:
         print("run-benchmark --wayland: missing %s (scripts/install-deps test installs them)" % ", ".join(missing))

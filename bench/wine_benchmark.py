@@ -3,7 +3,7 @@
 
 coordboard.exe and the bare window (bench/baseline_win32.cpp: one STATIC
 label, the board's client size, the same flags and manifest) run in turn
-(A B A B ...) in the tests' private session (tests/session) under a warm Wine. Each start is
+(A B A B ...) in the tests' private session (tests/support/session) under a warm Wine. Each start is
 timed from exec to the X map of its window; its peak resident memory is read
 after the first paint. Each exe runs as a copy, as a user unpacks it: the exe
 as ld wrote it showed 0.8 MB more resident memory under Wine than the same
@@ -27,9 +27,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "session"))
+from figures import fill_counts  # noqa: E402  (first: it puts the session package on the path)
 import session as starter  # noqa: E402
-from figures import fill_counts  # noqa: E402
 
 # What the board should reach against the bare window; printed beside the figures.
 TARGET_STARTUP_RATIO = 1.10
@@ -116,7 +115,7 @@ def main(argv):
     if not a.no_build:
         build(a)
     # A signal ends the run through SystemExit, which closes the session.
-    with starter.Session(screen="2560x1600") as session:
+    with starter.Session(starter.X11(dpi=96, screen="2560x1600")) as session:
         return measure(a, session)
 
 

@@ -9,13 +9,10 @@ import os
 import re
 import sys
 import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "expected"))
-import accessible  # noqa: E402
-import expected  # noqa: E402
-import session as starter  # noqa: E402
+import accessible
+import expected
+import session as starter
 
 DPI = 96
 TWIPS_PER_PIXEL = 15  # at 96 dpi
@@ -68,7 +65,7 @@ class AccessibilityTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = cls.enterClassContext(starter.Session(dpi=DPI, a11y=True))
+        cls.session = cls.enterClassContext(starter.Session(starter.X11(dpi=DPI, a11y=True)))
         global pyatspi
         pyatspi = accessible.enable(cls.session)
         cls.process = cls.session.start([cls.program])

@@ -37,4 +37,16 @@ inline constexpr std::array<PositionReport, 8> positionReports = {{
     {"m8", "pic4", Edge::Left},
 }};
 
+// The smallest outer height and width the window system keeps: each label
+// shows its words, then the size in twips.
+struct ProbeReport {
+    std::string_view label;
+    std::string_view prefix;
+};
+
+inline constexpr std::array<ProbeReport, 2> probeReports = {{
+    {"m10", "Высота заголовка: "},
+    {"m11", "ширина рамки?: "},
+}};
+
 } // namespace expected

@@ -118,7 +118,11 @@ std::string json(const std::vector<Startup> &startups)
     out << "],\n  \"positionLabels\": [";
     for (std::size_t i = 0; i < expected::positionReports.size(); ++i)
         out << (i ? ", " : "") << quoted(expected::positionReports[i].label);
-    out << "],\n  \"startup\": {\n";
+    out << "],\n  \"probePrefixes\": {";
+    for (std::size_t i = 0; i < expected::probeReports.size(); ++i)
+        out << (i ? ", " : "") << quoted(expected::probeReports[i].label) << ": "
+            << quoted(expected::probeReports[i].prefix);
+    out << "},\n  \"startup\": {\n";
     for (std::size_t i = 0; i < startups.size(); ++i) {
         const Startup &s = startups[i];
         out << "    \"" << s.dpi << "\": {\"clientSize\": [" << s.width << ", " << s.height << "], \"positions\": {";

@@ -97,7 +97,7 @@ class DisplayLossTest(unittest.TestCase):
 
     def test_server_ends_while_the_window_is_up(self):
         for sig in (signal.SIGKILL, signal.SIGTERM):
-            with self.subTest(signal=sig.name), starter.Session(dpi=96, bus=True) as session:
+            with self.subTest(signal=sig.name), starter.Session(starter.X11(dpi=96, bus=True)) as session:
                 process = self.start(session.env, session)
                 session.find_window(TITLE)
                 os.killpg(self.server_of(session).pid, sig)
@@ -119,7 +119,7 @@ class DisplayLossTest(unittest.TestCase):
             "the window is mapped": lambda e: e.type == X.MapNotify,
         }
         for step, reached in steps.items():
-            with self.subTest(step=step), starter.Session(dpi=96, bus=True) as session:
+            with self.subTest(step=step), starter.Session(starter.X11(dpi=96, bus=True)) as session:
                 watcher = starter.xdisplay.Display(session.display_name)
                 watcher.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
                 watcher.sync()

@@ -28,7 +28,7 @@ def watched_program(dpi):
     (session, process, its window, the board's geometry at dpi, the program
     over AT-SPI, the labels as first read). The session ends on the way out."""
     geometry = board.Geometry(dpi)
-    with starter.Session(dpi=dpi, a11y=True) as session:
+    with starter.Session(starter.X11(dpi=dpi, a11y=True)) as session:
         board.enable_accessibility(session)
         process = session.start([PROGRAM], stderr=subprocess.PIPE)
         wid = session.find_window(TITLE)
@@ -242,7 +242,7 @@ class EnvironmentTest(unittest.TestCase):
     def setUpClass(cls):
         cls.ru_problem = ensure_locale(cls.RU)
         cls.geometry = board.Geometry(cls.DPI)
-        cls.session = cls.enterClassContext(starter.Session(dpi=cls.DPI, a11y=True))
+        cls.session = cls.enterClassContext(starter.Session(starter.X11(dpi=cls.DPI, a11y=True)))
         board.enable_accessibility(cls.session)
         cls.reference = cls.observe({})
 

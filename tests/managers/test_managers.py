@@ -14,10 +14,8 @@ import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "hardening"))
-sys.path.insert(0, str(HERE))
-import board  # noqa: E402
-from board import BOARD, starter  # noqa: E402
+import board
+from board import BOARD, starter
 
 PROGRAM = MANAGER = None
 DPI = 96
@@ -100,7 +98,7 @@ class ManagerTest(unittest.TestCase):
         import reference
         geometry = board.Geometry(DPI)
         factor = 1440 / DPI
-        with starter.Session(wm=MANAGER, dpi=DPI, screen=SCREEN, a11y=True) as session:
+        with starter.Session(starter.X11(wm=MANAGER, dpi=DPI, screen=SCREEN, a11y=True)) as session:
             board.enable_accessibility(session)
             reader = reference.Reader(session.display_name)
             try:
@@ -134,9 +132,9 @@ class ManagerTest(unittest.TestCase):
                   f"kept x {factor:g}: {(height * factor, width * factor)}", file=sys.stderr)
             for source, labels in (("--print", texts), ("window", shown)):
                 with self.subTest(source=source):
-                    self.assertEqual(number_at_end(labels["m10"]), (number_at_end(texts["m10"])[0], height * factor),
+                    self.assertEqual(number_at_end(labels["m10"]), (BOARD.probe_prefixes["m10"], height * factor),
                                      f"m10 of the {source}: {MANAGER} keeps an outer height of {height} px")
-                    self.assertEqual(number_at_end(labels["m11"]), (number_at_end(texts["m11"])[0], width * factor),
+                    self.assertEqual(number_at_end(labels["m11"]), (BOARD.probe_prefixes["m11"], width * factor),
                                      f"m11 of the {source}: {MANAGER} keeps an outer width of {width} px")
                     self.assertEqual([int(n) for n in re.findall(r"\d+", labels["m40"])], [monitor[1], monitor[0]],
                                      f"m40 of the {source}: the primary monitor is {monitor[0]}x{monitor[1]}")

@@ -17,10 +17,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
-import session as starter  # noqa: E402
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "expected"))
-import expected  # noqa: E402
+import expected
+import session as starter
 
 BUILD = SOURCE = VERSION = None
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -303,7 +301,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_unpacked_program_opens_and_closes_its_window(self):
-        with starter.Session(dpi=96, bus=True) as session:
+        with starter.Session(starter.X11(dpi=96, bus=True)) as session:
             program = session.start([str(self.root / "usr/bin/coordboard")])
             window = session.find_window("Форма1")
             shot = Path(BUILD) / "tests" / "packaging" / "package-window.png"

@@ -14,9 +14,8 @@ import sys
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "hardening"))
-import board  # noqa: E402
-from board import starter  # noqa: E402
+import board
+from board import starter
 
 PROGRAM = VERSION = MANPAGE = None
 TITLE = "Форма1"
@@ -73,7 +72,7 @@ class ReportTest(unittest.TestCase):
         board.skip_unless_tools()
         starter.skip_if_missing("xclip", "xprop", "xdpyinfo")
         geometry = board.Geometry(DPI)
-        with starter.Session(dpi=DPI, a11y=True) as session:
+        with starter.Session(starter.X11(dpi=DPI, a11y=True)) as session:
             board.enable_accessibility(session)
             watch = MapWatch(session)
             try:
@@ -226,7 +225,7 @@ class WaylandTest(unittest.TestCase):
         for scale in (1, 2):
             with self.subTest(scale=scale):
                 try:
-                    with starter.Session(wayland=True, scale=scale) as session:
+                    with starter.Session(starter.Weston(scale=scale)) as session:
                         printed = session.run([PROGRAM, "--print"], capture_output=True, text=True, timeout=30)
                 except starter.Missing as missing:
                     self.skipTest(str(missing))

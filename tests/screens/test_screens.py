@@ -18,10 +18,8 @@ import subprocess
 import sys
 import time
 from dataclasses import dataclass, field
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "session"))
-import session  # noqa: E402
+import session
 
 DRIVER = None
 BUTTONS = ("Комманда1", "Комманда2", "Комманда4")
@@ -255,8 +253,8 @@ def check_screen(failures, board, when):
 
 def run_case(case):
     failures = Failures()
-    with session.Session(dpi=case.dpi, screen=case.screen, wm=case.wm, second_screen=case.second_screen,
-                         wm_screen=case.wm_screen) as s:
+    with session.Session(session.X11(dpi=case.dpi, screen=case.screen, wm=case.wm,
+                                     second_screen=case.second_screen, wm_screen=case.wm_screen)) as s:
         display = s.display_of(case.program_screen) if case.program_screen else s.display_name
         if case.settings_dpi:
             s.start_settings({"Xft/DPI": case.settings_dpi * 1024})

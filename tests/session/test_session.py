@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks the session starter itself: every test that runs the program on a
 display trusts it to give a ready, private session and to leave nothing
-behind. Run through the command line, as the tests use it.
+behind. Run through the command line, as the tests use it, and through the
+Python package where only it can show what the session owns.
 
-Usage: test_session.py [unittest arguments]"""
+Usage: test_session.py [unittest arguments]   (tests/support on PYTHONPATH)"""
 
 import concurrent.futures
 import os
@@ -19,15 +20,12 @@ import tempfile
 import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-import session  # noqa: E402
+import session
 
+HERE = Path(__file__).resolve().parent
 RUNNER = HERE / "with-session"
 CAN_UNSHARE = True
 SKIPPED = []  # cases that could not run here
-# The old name, which the Wine tests still call.
-ALIAS = HERE.parent / "x11" / "with-x-server"
 
 # Run inside the session: notes what the session gave the command and which
 # processes the runner started (its children other than this shell).
@@ -54,15 +52,15 @@ class SessionTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
 
     def unless_unshare(self, options):
-        """XWayland needs mount namespaces (see session.py): without them its
+        """XWayland needs mount namespaces (see session/weston.py): without them its
         cases are skipped, and the whole test says so at the end."""
         if "--xwayland" in options and not CAN_UNSHARE:
             SKIPPED.append(f"{self.id()} {' '.join(options)}")
             return False
         return True
 
-    def session(self, *options, script="true", runner=RUNNER, **kwargs):
-        return subprocess.run([str(runner), *options, "--", "sh", "-c", script, "sh", str(self.work)],
+    def session(self, *options, script="true", **kwargs):
+        return subprocess.run([str(RUNNER), *options, "--", "sh", "-c", script, "sh", str(self.work)],
                               capture_output=True, text=True, timeout=60, **kwargs)
 
     def sessions(self, *runs):
@@ -100,10 +98,34 @@ class SessionTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.noted("runtime", where)), "XDG_RUNTIME_DIR is still there")
 
     def test_status_of_the_command_is_returned(self):
-        results = self.sessions(*[(("--no-wm",), {"script": "exit 7", "runner": runner}) for runner in (RUNNER, ALIAS)])
-        for runner, result in zip((RUNNER, ALIAS), results):
-            with self.subTest(runner=runner.name):
-                self.assertEqual(result.returncode, 7)
+        self.assertEqual(self.session("--no-wm", script="exit 7").returncode, 7)
+
+    # Options that do not go together are refused before anything starts.
+    def test_options_that_do_not_go_together(self):
+        cases = [
+            (("--scale", "2"), "--scale"),                      # Xvfb has no output scale
+            (("--xwayland",), "--xwayland"),                    # XWayland comes with weston
+            (("--compositor", "sway", "--xwayland"), "--xwayland"),
+            (("--wayland", "--scale", "1.5"), "whole scales"),
+            (("--compositor", "mutter", "--scale", "1.5"), "whole scales"),  # the physical layout
+            (("--compositor", "cage", "--scale", "2"), "--scale"),
+            (("--compositor", "kwin", "--scale", "1.5", "--screen", "1000x1000"), "whole"),
+            (("--layout", "logical"), "--layout"),
+            (("--compositor", "sway", "--no-decorations"), "--no-decorations"),
+            (("--compositor", "kwin", "--docked"), "--docked"),
+            (("--wayland", "--dpi", "120"), "XWayland"),
+            (("--screen", "640x0"), "WxH"),
+            (("--dpi", "0"), "dpi"),
+            (("--wayland", "--scale", "inf"), "scale"),
+            (("--wm", "nowm"), "nowm"),
+        ]
+        for options, named in cases:
+            with self.subTest(options=" ".join(options)):
+                result = subprocess.run([str(RUNNER), *options, "--", "sh", "-c", 'touch "$1/ran"', "sh",
+                                         str(self.work)], capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(named, result.stderr)
+                self.assertFalse((self.work / "ran").exists(), "the command ran")
 
     # Each kind of session, started inside another one that stands for the
     # caller's own desktop: the session gets a display (and bus) of its own
@@ -185,6 +207,90 @@ class SessionTest(unittest.TestCase):
                 self.assertEqual(status, 143)
                 self.assert_all_gone(self.work / f"kind{i}")
 
+    # timeout(1) signals the runner and then its whole process group (which
+    # holds the command), and a terminal signals the whole foreground group:
+    # a second signal can reach the runner while it is ending the session.
+    # Here it comes for sure while the runner waits for the command, which
+    # takes a second to end.
+    SLOW_TO_END = ('sleep 60 & trap \'kill $!; touch "$1/ending"; sleep 1; exit 0\' TERM INT HUP; '
+                   'touch "$1/ready"; wait')
+
+    def test_second_signal_while_ending(self):
+        runners = {}
+        try:
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                where = self.work / sig.name
+                where.mkdir()
+                runners[sig] = subprocess.Popen([str(RUNNER), "--wm", "openbox", "--", "sh", "-c",
+                                                 RECORD + self.SLOW_TO_END, "sh", str(where)],
+                                                start_new_session=True)
+            for sig, runner in runners.items():
+                where = self.work / sig.name
+                session.wait_for("the command to start", (where / "ready").exists, 15)
+                runner.send_signal(sig)
+                session.wait_for("the runner to end the command", (where / "ending").exists, 15)
+                os.killpg(runner.pid, sig)
+            statuses = {sig: runner.wait(15) for sig, runner in runners.items()}
+        finally:
+            for runner in runners.values():
+                if runner.poll() is None:
+                    os.killpg(runner.pid, signal.SIGKILL)
+                    runner.wait()
+        for sig, status in statuses.items():
+            with self.subTest(signal=sig.name):
+                where = self.work / sig.name
+                self.assertEqual(status, 128 + sig)
+                self.assert_all_gone(where)
+                folder = Path(self.noted("runtime", where)).parent
+                self.assertFalse(folder.exists(), f"the session folder {folder} is still there")
+
+    # A skip says why: a tool that is not installed, or something no package
+    # gives (here mount namespaces, which XWayland's display needs).
+    def test_skip_gives_the_reason(self):
+        bin_dir = self.work / "bin"
+        bin_dir.mkdir()
+        fake = bin_dir / "unshare"
+        fake.write_text("#!/bin/sh\nexit 1\n")
+        fake.chmod(0o755)
+        result = subprocess.run([str(RUNNER), "--wayland", "--xwayland", "--", "true"], capture_output=True, text=True,
+                                env=dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}"), timeout=30)
+        self.assertEqual(result.returncode, 77, result.stderr)
+        self.assertIn("mount namespaces", result.stderr)
+        self.assertNotIn("not installed", result.stderr, "no package gives mount namespaces")
+
+    # Run as root, a compositor and everything in its session run as
+    # SESSION_USER, who cannot reach into a folder of mode 0700 such as
+    # root's home, where a clone of the project may be.
+    def test_command_in_a_private_folder(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root hands the session to another user")
+        if session.missing_tools("cage", "grim", "wayland-info"):
+            self.skipTest("cage, grim or wayland-info is not installed")
+        private = self.work / "private"
+        private.mkdir(0o700)
+        program = private / "program"
+        program.write_text('#!/bin/sh\necho "ran as $(id -un)"\n')
+        program.chmod(0o700)
+        result = subprocess.run([str(RUNNER), "--compositor", "cage", "--", str(program)], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), f"ran as {session.SESSION_USER}")
+        self.assertEqual(private.stat().st_mode & 0o777, 0o700, "the caller's folder was opened up")
+
+    # The session is a child sub-reaper: it reaps the orphans of what it
+    # started, and leaves a child the caller started itself to the caller,
+    # with its exit status.
+    def test_reaps_only_what_it_owns(self):
+        own = subprocess.Popen(["sh", "-c", "exit 3"])
+        session.wait_for("the caller's child to exit", lambda: session.gone(own.pid), 10)
+        noted = self.work / "orphan"
+        with session.Session(session.X11(wm=None)) as s:
+            s.start(["sh", "-c", 'sleep 0.2 & echo $! >"$1"', "sh", str(noted)]).wait(10)
+            orphan = int(noted.read_text())
+            session.wait_for("the orphan to exit", lambda: session.gone(orphan), 10)
+        self.assertEqual(own.wait(5), 3, "the session took the exit status of the caller's child")
+        self.assertFalse(os.path.exists(f"/proc/{orphan}"), "an orphan of the session is left a zombie")
+
     # Compared with what X and weston themselves report.
     def test_dpi_and_screen_size_are_set(self):
         script = 'xrdb -query | grep "^Xft.dpi:"; xwininfo -root | grep -- "-geometry"'
@@ -215,8 +321,7 @@ class SessionTest(unittest.TestCase):
     # the command starts. Without: nothing claims the screen.
     def test_manager_is_ready_or_absent(self):
         ready = f'"{sys.executable}" -c "import os, session; session.wm_ready(os.environ[\'DISPLAY\'], 1)"'
-        env = dict(os.environ, PYTHONPATH=str(HERE))
-        managed, unmanaged = self.sessions(((), {"script": ready, "env": env}),
+        managed, unmanaged = self.sessions(((), {"script": ready}),
                                            (("--no-wm",), {"script": "xprop -root _NET_SUPPORTING_WM_CHECK"}))
         self.assertEqual(managed.returncode, 0, f"with openbox, not ready when the command started: {managed.stderr}")
         self.assertNotIn("window id", unmanaged.stdout, "with --no-wm, a manager claims the screen")
@@ -253,7 +358,7 @@ class SessionTest(unittest.TestCase):
 if __name__ == "__main__":
     session.skip_if_missing("Xvfb", "openbox", "xrdb", "xprop", "xwininfo", "dbus-daemon", "dbus-send",
                             "weston", "weston-screenshooter", "Xwayland", "unshare")
-    CAN_UNSHARE = session._can_unshare()
+    CAN_UNSHARE = session.can_unshare()
     result = unittest.main(exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)

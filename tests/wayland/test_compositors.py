@@ -32,10 +32,8 @@ import time
 import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-import test_wayland as board_on_weston  # noqa: E402  (its screenshot readers and label reader)
+import label_reader  # noqa: E402
 from test_wayland import BOARD, STYLE, client_area, frame_around, number, pixels, starter  # noqa: E402
 
 MODE = (2880, 1800)  # every output's mode in device pixels: whole logical sizes at 1.25, 1.5 and 2
@@ -69,6 +67,22 @@ CASES = [
     ("phoc", 1, "docked", True, "client"), ("phoc", 1.5, "docked", True, "client"),
     ("phoc", 2, "docked", True, "client"),
 ]
+
+
+def setup_of(compositor, scale, mode, decorations, screen):
+    """The session of a case of CASES: each option where its compositor has it."""
+    options = {"screen": "%dx%d" % screen, "a11y": True}
+    if compositor != "cage":
+        options["scale"] = scale
+    if compositor == "mutter":
+        options["layout"] = mode
+    if compositor == "phoc":
+        options["docked"] = mode == "docked"
+    if compositor == "kwin":
+        options["decorations"] = decorations
+    return starter.setup_for(compositor, **options)
+
+
 UNKNOWN = "NaN"  # the runtime's text of a size nothing tells
 FRAME_NOT_TOLD = "; window frame drawn by the system, its size not told"  # the report header's words for it
 
@@ -185,9 +199,7 @@ class CompositorTableTest(unittest.TestCase):
 
     def check_case(self, name, compositor, scale, mode, decorations, frames):
         screen = MODE if compositor != "weston" else (MODE[0] // scale, MODE[1] // scale)
-        with starter.Session(compositor=compositor, scale=scale, layout=mode if compositor == "mutter" else None,
-                             docked=mode == "docked", decorations=decorations, screen="%dx%d" % screen,
-                             a11y=True) as session:
+        with starter.Session(setup_of(compositor, scale, mode, decorations, screen)) as session:
             output = reference(session)
             try:
                 # weston fades the desktop in from black.
@@ -238,7 +250,7 @@ class CompositorTableTest(unittest.TestCase):
         return path
 
     def labels(self, session):
-        reader = session.run([sys.executable, board_on_weston.__file__, "--labels"], capture_output=True,
+        reader = session.run([sys.executable, session.reachable(label_reader.PATH)], capture_output=True,
                              text=True, timeout=90)
         self.assertEqual(reader.returncode, 0, reader.stderr)
         return json.loads(reader.stdout)

@@ -9,8 +9,7 @@ Also: a dead DISPLAY beside a working Wayland socket is no error, a missing
 Wayland plugin is one line naming its package, and a compositor that goes
 away ends the program with one line and status 1.
 
-Usage: test_wayland.py PROGRAM [unittest arguments]
-       test_wayland.py --labels   (inside a session: the labels as JSON)"""
+Usage: test_wayland.py PROGRAM [unittest arguments]"""
 
 import importlib.machinery
 import importlib.util
@@ -21,14 +20,12 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
 from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TESTS / "session"))
-sys.path.insert(0, str(TESTS / "expected"))
-import expected  # noqa: E402
-import session as starter  # noqa: E402
+import expected
+import label_reader
+import session as starter
 
 
 def _board_pixels():
@@ -64,34 +61,6 @@ def number(value):
 
 
 # -- reading the labels (run inside the session, with a bus of its own) ------
-
-def print_labels():
-    """Prints [text, x, y] of every label relative to the first one whose
-    text starts with "twipsperpixelx", once the load has filled them."""
-    warnings.filterwarnings("ignore", category=DeprecationWarning)
-    import pyatspi
-    from gi.repository import Atspi
-
-    def application():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == "coordboard" and app.childCount > 0:
-                return app
-        return None
-
-    app = starter.wait_for("the program on the accessibility bus", application, timeout=20)
-    app.set_cache_mask(Atspi.Cache.NONE)
-    found = []
-
-    def walk(node):
-        for child in node:
-            if child.getRole() == pyatspi.ROLE_LABEL:
-                box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                found.append([child.name, box.x, box.y])
-            walk(child)
-
-    walk(app)
-    print(json.dumps(found, ensure_ascii=False))
-
 
 # -- measuring the screenshot -----------------------------------------------
 
@@ -210,7 +179,8 @@ class WaylandBoardTest(unittest.TestCase):
         return process
 
     def read_labels(self, session):
-        reader = session.run([sys.executable, __file__, "--labels"], capture_output=True, text=True, timeout=60)
+        reader = session.run([sys.executable, session.reachable(label_reader.PATH)], capture_output=True, text=True,
+                             timeout=60)
         self.assertEqual(reader.returncode, 0, reader.stderr)
         return json.loads(reader.stdout)
 
@@ -235,10 +205,10 @@ class WaylandBoardTest(unittest.TestCase):
 
     def check_case(self, scale, dpi, xwayland):
         try:
-            session = starter.Session(wayland=True, scale=scale, xwayland=xwayland, dpi=dpi if xwayland else None,
-                                      screen="%dx%d" % OUTPUT, a11y=True).__enter__()
+            session = starter.Session(starter.Weston(scale=scale, xwayland=xwayland, dpi=dpi if xwayland else None,
+                                                     screen="%dx%d" % OUTPUT, a11y=True)).__enter__()
         except starter.Missing as missing:
-            self.skipTest("missing: " + " ".join(missing.tools))
+            self.skipTest(missing.reason)
         try:
             # It fades in from black, which two shots in a row may also agree on.
             desktop = self.settled(session, "the desktop to be drawn", "desktop",
@@ -323,7 +293,7 @@ class WaylandBoardTest(unittest.TestCase):
         platforms = os.path.join(plugins, "platforms")
         if not os.path.isdir(platforms) or os.geteuid() != 0:
             self.skipTest("hiding Qt's Wayland plugin needs root and qtpaths6")
-        with starter.Session(wayland=True, screen="%dx%d" % OUTPUT) as session:
+        with starter.Session(starter.Weston(screen="%dx%d" % OUTPUT)) as session:
             # The plugin folder without the Wayland plugins, seen by the program alone.
             others = os.path.join(session.tmp, "platforms")
             os.mkdir(others)
@@ -342,10 +312,7 @@ class WaylandBoardTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--labels"]:
-        print_labels()
-        sys.exit(0)
     if len(sys.argv) < 2:
-        sys.exit(__doc__.strip().splitlines()[-2].strip())
+        sys.exit(__doc__.strip().splitlines()[-1].strip())
     WaylandBoardTest.program = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

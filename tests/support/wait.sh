@@ -1,5 +1,5 @@
-# Polling helpers for the shell tests, sourced: `. tests/session/wait.sh`.
-# The Python tests have the same in session.py (wait_for, gone).
+# Polling helpers for the shell tests, sourced: `. tests/support/wait.sh`.
+# The Python tests have the same in the session package (wait_for, gone).
 
 # Polls the shell condition $2 every 10 ms for up to $1 seconds.
 wait_until() {

@@ -2,11 +2,12 @@
 it from the layout table at build time. The build's expected.json is found
 through the COORDBOARD_EXPECTED environment variable, which CTest sets.
 
-    import expected                      # tests/expected on sys.path
+    import expected                      # tests/support on PYTHONPATH
     board = expected.load()
     board.controls["pic2"].left          # twips, in its container
     board.startup(96).client_size        # (1026, 669) pixels
     board.startup(96).positions["m1"]    # "Top= 120"
+    board.probe_prefixes["m10"]          # the words m10 shows before its size
 
 From a shell: expected.py client-size DPI | rect NAME | caption NAME
 """
@@ -24,6 +25,7 @@ class Board:
         self.tab_order = data["tabOrder"]
         self.report_labels = data["reportLabels"]
         self.position_labels = data["positionLabels"]
+        self.probe_prefixes = data["probePrefixes"]  # the words before the size, by label
         self._startup = data["startup"]
 
     def of_kind(self, kind):

@@ -1,7 +1,7 @@
 """A program of a session as assistive technology sees it, over the
 accessibility bus of a Session(a11y=True):
 
-    import accessible                          # tests/session on sys.path
+    import accessible                          # tests/support on PYTHONPATH
     pyatspi = accessible.enable(session)       # before anything reads the bus
     program = accessible.Program(process)      # its application on the bus
     program.frame() / program.descendants(pyatspi.ROLE_LABEL)

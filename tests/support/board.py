@@ -1,18 +1,13 @@
-"""What the hostile tests need to know of the window and how to read and
+"""What the tests of the real program need to know of the window and how to read and
 drive the real program from outside: the layout table as the build wrote it
 (tests/expected: one truth for positions), label texts over AT-SPI, and real X
 input through the XTEST extension."""
 
 import sys
-from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-SOURCE = HERE.parent.parent
-sys.path.insert(0, str(SOURCE / "tests" / "session"))
-sys.path.insert(0, str(SOURCE / "tests" / "expected"))
-import accessible  # noqa: E402
-import expected  # noqa: E402
-import session as starter  # noqa: E402
+import accessible
+import expected
+import session as starter
 
 BOARD = expected.load()
 LAYOUT = BOARD.controls  # every control of the layout table, by name
