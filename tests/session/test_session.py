@@ -118,6 +118,11 @@ class SessionTest(unittest.TestCase):
             (("--dpi", "0"), "dpi"),
             (("--wayland", "--scale", "inf"), "scale"),
             (("--wm", "nowm"), "nowm"),
+            (("--wayland", "--second-output", "1920x1080"), "--second-output"),  # sway's alone
+            (("--compositor", "sway", "--second-scale", "2"), "second output"),
+            (("--compositor", "sway", "--focus", "2"), "focus"),
+            (("--compositor", "sway", "--second-output", "1920x0"), "WxH"),
+            (("--compositor", "sway", "--transform", "45"), "transform"),
         ]
         for options, named in cases:
             with self.subTest(options=" ".join(options)):

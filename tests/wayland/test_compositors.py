@@ -34,6 +34,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import label_reader  # noqa: E402
+from session.outputs import true_scale  # noqa: E402
 from test_wayland import BOARD, STYLE, client_area, frame_around, number, pixels, starter  # noqa: E402
 
 MODE = (2880, 1800)  # every output's mode in device pixels: whole logical sizes at 1.25, 1.5 and 2
@@ -93,15 +94,9 @@ def reference(session):
     """The output as the compositor describes it: mode, wl_output scale,
     logical size, and the true scale (device pixels per logical pixel)."""
     [output] = session.outputs()
-    logical = output.logical or output.mode
-    if logical == output.mode:
-        # mutter's physical layout: the logical size is the mode, and a
-        # client's pixel is wl_output.scale device pixels across.
-        true = output.scale
-    else:
-        true = output.mode[0] / logical[0]
-        assert abs(output.mode[1] / logical[1] - true) < 1e-9, output
-    output.true = true
+    # mutter's physical layout: the logical size is the mode, and a client's
+    # pixel is wl_output.scale device pixels across.
+    output.true = true_scale(output)
     return output
 
 

@@ -3,7 +3,8 @@ session, its exit status returned.
 
     with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y]
                  [--wayland [--xwayland] | --compositor NAME] [--scale S]
-                 [--layout physical|logical] [--no-decorations] [--docked] -- command args...
+                 [--layout physical|logical] [--no-decorations] [--docked]
+                 [--transform T] [--second-output WxH [--second-scale S] [--focus 1|2]] -- command args...
 
 Exit status: the command's; 77 when something the session needs is missing
 (the reason is printed); 1 when the session does not come up; 2 for options
@@ -22,7 +23,8 @@ from .setups import COMPOSITORS, DEFAULT_SCREEN, ForeignOptions, setup_for
 # The option that sets each field of a setup, for messages.
 OPTIONS = {"dpi": "--dpi", "screen": "--screen", "wm": "--wm/--no-wm", "bus": "--bus", "a11y": "--a11y",
            "scale": "--scale", "layout": "--layout", "decorations": "--no-decorations", "docked": "--docked",
-           "xwayland": "--xwayland"}
+           "xwayland": "--xwayland", "second": "--second-output", "second_scale": "--second-scale",
+           "focus": "--focus", "transform": "--transform"}
 
 
 def _number(text):
@@ -37,7 +39,8 @@ def parser():
         prog="with-session",
         usage="with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y] "
               "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage|phoc] [--scale S] "
-              "[--layout physical|logical] [--no-decorations] [--docked] -- command args...")
+              "[--layout physical|logical] [--no-decorations] [--docked] [--transform T] "
+              "[--second-output WxH [--second-scale S] [--focus 1|2]] -- command args...")
     # Values are only read here: the setup checks them, and the combination.
     parser.add_argument("--dpi", type=int)
     parser.add_argument("--screen", default=DEFAULT_SCREEN)
@@ -53,6 +56,10 @@ def parser():
     parser.add_argument("--no-decorations", action="store_true")
     parser.add_argument("--docked", action="store_true")
     parser.add_argument("--xwayland", action="store_true")
+    parser.add_argument("--transform", help="the output's rotation: 90, 180, 270, flipped ... (sway)")
+    parser.add_argument("--second-output", metavar="WxH", help="a second output of this mode, right of the first (sway)")
+    parser.add_argument("--second-scale", type=_number, default=1)
+    parser.add_argument("--focus", type=int, help="the output (1 or 2) that has the focus (sway)")
     return parser
 
 
@@ -75,6 +82,14 @@ def setup_of(options):
         given["layout"] = options.layout
     if options.no_decorations:
         given["decorations"] = False
+    if options.transform:
+        given["transform"] = options.transform
+    if options.second_output:
+        given["second"] = options.second_output
+    if options.second_scale != 1:
+        given["second_scale"] = options.second_scale
+    if options.focus is not None:
+        given["focus"] = options.focus
     return setup_for(options.compositor or ("weston" if options.wayland else None), **given)
 
 

@@ -41,28 +41,53 @@ def outputs(session):
     return read_outputs(info.stdout) if info.returncode == 0 else []
 
 
+def true_scale(output):
+    """Device pixels per logical pixel of an output, as the compositor was
+    given it: its whole wl_output scale where the logical size is the mode
+    (mutter's physical layout) or unknown; else the multiple of 1/120 (the
+    unit of wp_fractional_scale_v1) that gives the logical size back, across
+    and down, from the mode turned as the logical size is, within the pixel
+    the compositor cut (2560 at 1.5 is 1706 logical pixels, not 1706.67)."""
+    logical = output.logical
+    if not logical or tuple(logical) == tuple(output.mode):
+        return output.scale
+    mode = output.mode
+    if (mode[0] > mode[1]) != (logical[0] > logical[1]):
+        mode = (mode[1], mode[0])
+    nearest = round(mode[0] / logical[0] * 120)
+    for steps in (nearest, nearest - 1, nearest + 1):
+        scale = steps / 120
+        if steps > 0 and all(abs(side / scale - cut) < 1 for side, cut in zip(mode, logical)):
+            return int(scale) if scale.is_integer() else scale
+    return mode[0] / logical[0]
+
+
 def wait_for_output(session):
-    """Waits until the output has the mode and scale asked for, as a client
-    sees them: compositors apply their configuration after they first
-    accept clients."""
+    """Waits until every output has the mode and scale asked for, as a
+    client sees them: compositors apply their configuration after they
+    first accept clients."""
     setup = session.setup
-    want = tuple(int(side) for side in setup.screen.split("x"))
     scale = getattr(setup, "scale", None)
     physical = getattr(setup, "layout", None) == "physical"
+    wanted = setup.outputs() if hasattr(setup, "outputs") else [(None, setup.screen, scale, "normal")]
+
+    def matches(output, mode, scale):
+        if scale is None:
+            return True  # cage has neither a size nor a scale to choose
+        if output.mode != tuple(int(side) for side in mode.split("x")):
+            return False
+        return output.scale == scale if physical else abs(true_scale(output) - scale) < 1e-9
 
     def ready():
         found = outputs(session)
-        if len(found) != 1:
+        if len(found) != len(wanted):
             return None
-        output = found[0]
-        if scale is None:
-            return output  # cage has neither a size nor a scale to choose
-        logical = output.logical or output.mode
-        if physical:
-            return output if output.mode == want and output.scale == scale else None
-        return output if output.mode == want and abs(output.mode[0] / logical[0] - scale) < 1e-6 else None
+        by_name = {output.name: output for output in found}
+        pairs = [(by_name.get(name) if name else found[0], mode, scale) for name, mode, scale, _ in wanted]
+        return found if all(output and matches(output, mode, scale) for output, mode, scale in pairs) else None
 
-    what = f"{setup.name}'s output at {setup.screen}" + (f", scale {scale:g}" if scale is not None else "")
+    what = (f"{setup.name}'s outputs: " + ", ".join(f"{mode}" + (f" at {scale:g}" if scale is not None else "")
+                                                    for _, mode, scale, _ in wanted))
     try:
         wait_for(what, ready, 30, 0.05)
     except Timeout as error:

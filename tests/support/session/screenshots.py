@@ -30,11 +30,12 @@ def screenshot(session, wid, path):
     return geometry.width, geometry.height
 
 
-def output_screenshot(session, path):
+def output_screenshot(session, path, output=None):
     """The whole output as the compositor composes it, in device pixels: a
     PPM when path ends in .ppm, else a PNG. weston's screenshooter (weston
     runs with --debug, which allows it), grim on wlroots (sway, cage, phoc), KWin's
-    ScreenShot2 and mutter's screen cast over the session bus."""
+    ScreenShot2 and mutter's screen cast over the session bus. output: the
+    one output of that name alone (wlroots compositors), not their layout."""
     folder = tempfile.mkdtemp(dir=session.tmp)
     session.give(folder)
     ppm = path.endswith(".ppm")
@@ -52,7 +53,7 @@ def output_screenshot(session, path):
     else:
         shot = os.path.join(folder, "shot.ppm" if ppm or name in ("mutter", "kwin") else "shot.png")
         if name in WLROOTS:
-            argv = ["grim", "-t", "ppm" if shot.endswith(".ppm") else "png", shot]
+            argv = ["grim", "-t", "ppm" if shot.endswith(".ppm") else "png", *(["-o", output] if output else []), shot]
         else:
             argv = [SYSTEM_PYTHON, session.reachable(HELPER), name + "-shot", shot]
         taken = session.run(argv, capture_output=True, text=True, timeout=60)

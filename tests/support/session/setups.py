@@ -166,13 +166,48 @@ class Weston(_Scaled):
         return tools
 
 
+TRANSFORMS = ("normal", "90", "180", "270", "flipped", "flipped-90", "flipped-180", "flipped-270")
+
+
 @dataclasses.dataclass(frozen=True)
 class Sway(_Scaled):
+    """screen and scale are HEADLESS-1's; transform its rotation. second: a
+    second output, HEADLESS-2, of that mode (WxH) at second_scale, placed
+    right of the first, as a laptop's panel beside an external monitor;
+    focus: the output (1 or 2) that has the focus, where sway opens a new
+    window."""
+
+    transform: str = "normal"
+    second: str = None
+    second_scale: float = 1
+    focus: int = 1
+
     name = label = "sway"
     as_other_user = True
 
+    def __post_init__(self):
+        super().__post_init__()
+        if self.transform not in TRANSFORMS:
+            raise ValueError(f"transform {self.transform!r} is not one of {', '.join(TRANSFORMS)}")
+        if self.second is not None:
+            _check_size(self.second, "second output")
+        if not (isinstance(self.second_scale, (int, float)) and math.isfinite(self.second_scale)
+                and self.second_scale > 0):
+            raise ValueError(f"second output's scale {self.second_scale!r} is not positive")
+        if self.second is None and self.second_scale != 1:
+            raise ValueError("a second output's scale needs a second output")
+        if self.focus not in ((1, 2) if self.second else (1,)):
+            raise ValueError(f"focus {self.focus!r}: there is no such output")
+
+    def outputs(self):
+        """Each output as (name, mode, scale, transform), in sway's order."""
+        found = [("HEADLESS-1", self.screen, self.scale, self.transform)]
+        if self.second:
+            found.append(("HEADLESS-2", self.second, self.second_scale, "normal"))
+        return found
+
     def tools(self):
-        return ["sway", "grim"] + super().tools()
+        return ["sway", "swaymsg", "grim"] + super().tools()
 
 
 @dataclasses.dataclass(frozen=True)

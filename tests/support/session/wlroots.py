@@ -1,10 +1,12 @@
 """Sessions on the compositors built on wlroots: sway, cage and phoc,
-headless, each on one output."""
+headless, each on one output (sway on two, if asked)."""
 
+import json
 import os
 
 from .compositor import gsettings, wait_for_socket
 from .outputs import wait_for_output
+from .processes import wait_for
 
 
 def start(session):
@@ -12,11 +14,25 @@ def start(session):
     the session bus."""
     setup = session.setup
     if setup.name == "sway":
-        # Floating: every window at the size it asks for, not a tile.
+        # Side by side, each at the logical width sway gives it (the mode
+        # over the scale, cut to whole pixels); floating: every window at
+        # the size it asks for, not a tile.
+        config, x = "", 0
+        for name, mode, scale, transform in setup.outputs():
+            config += f"output {name} resolution {mode} scale {scale} transform {transform} position {x} 0\n"
+            width, height = (int(side) for side in mode.split("x"))
+            x += int((height if transform.endswith(("90", "270")) else width) / scale)
         _start(session, ["sway", "-c", "{config}"],
-               f"output HEADLESS-1 resolution {setup.screen} scale {setup.scale}\n"
-               "for_window [title=\".*\"] floating enable\n"
-               "xwayland disable\n")
+               config + "for_window [title=\".*\"] floating enable\n" + "xwayland disable\n",
+               outputs=len(setup.outputs()))
+        # sway tells its IPC socket only to its own children.
+        runtime = session.env["XDG_RUNTIME_DIR"]
+
+        def ipc():
+            names = sorted(name for name in os.listdir(runtime)
+                           if name.startswith("sway-ipc.") and name.endswith(".sock"))
+            return os.path.join(runtime, names[0]) if names else None
+        session.env["SWAYSOCK"] = wait_for("sway's IPC socket", ipc, 30)
     elif setup.name == "cage":
         # cage serves one application and ends with it: one that waits for ever.
         _start(session, ["cage", "--", "sleep", "infinity"])
@@ -29,11 +45,19 @@ def start(session):
                f"[output:HEADLESS-1]\nmode = {setup.screen}\nscale = {setup.scale:g}\n",
                GSETTINGS_BACKEND="keyfile")
     wait_for_output(session)
+    if setup.name == "sway" and setup.focus != 1:
+        swaymsg(session, "focus", "output", f"HEADLESS-{setup.focus}")
     if setup.wants_bus:
         session.start_bus()
 
 
-def _start(session, argv, config=None, **env):
+def swaymsg(session, *arguments):
+    """What sway answers, as JSON (swaymsg -r)."""
+    answer = session.run(["swaymsg", "-r", *arguments], capture_output=True, text=True, check=True, timeout=30)
+    return json.loads(answer.stdout)
+
+
+def _start(session, argv, config=None, outputs=1, **env):
     """Starts the compositor on one headless output; {config} in argv names
     the file that holds config."""
     name = session.setup.name
@@ -42,6 +66,6 @@ def _start(session, argv, config=None, **env):
         with open(path, "w") as out:
             out.write(config)
     env = session.compositor_env(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                                 WLR_HEADLESS_OUTPUTS="1", **env)
+                                 WLR_HEADLESS_OUTPUTS=str(outputs), **env)
     session.compositor = session.spawn([arg.replace("{config}", path) for arg in argv], log=name, env=env)
     wait_for_socket(session, name)

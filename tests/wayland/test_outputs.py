@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""The board on the output its window opens on, on headless sway: a laptop
+panel beside an external monitor of another scale (the window on either),
+and single outputs whose logical size is no whole number of pixels at their
+scale (2560x1440 at 150 %, 1366x768 at 125 % ...), one of them rotated.
+
+What is true comes from sway itself: swaymsg's outputs (name, mode, the scale
+it was given, rotation, which has the focus) and its tree (which output holds
+the window, and the window's size), and grim's screenshot of that output.
+The board's m30/m31 and m40 are read in the window (over AT-SPI) and from
+--print, and --print's header must name that output.
+
+Usage: test_outputs.py PROGRAM [unittest arguments]"""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from session.wlroots import swaymsg  # noqa: E402
+from test_compositors import in_window, printed, shown  # noqa: E402
+from test_wayland import BOARD, STYLE, client_area, pixels, starter  # noqa: E402
+
+import label_reader  # noqa: E402
+
+BASE_DPI = 96  # Qt's logical DPI on Wayland, unless a user forces another
+
+# first output: mode, scale, rotation; a second output right of it: mode,
+# scale; the output that has the focus, where sway opens a new window.
+CASES = [
+    ("1920x1080", 1, "normal", "2560x1600", 2, 2),
+    ("1920x1080", 1, "normal", "2560x1600", 2, 1),
+    ("2560x1600", 2, "normal", "1920x1080", 1, 2),
+    ("2560x1600", 2, "normal", "1920x1080", 1, 1),
+    ("1920x1080", 1, "normal", "2560x1440", 1.5, 2),
+    ("1920x1080", 1, "normal", "2560x1440", 1.5, 1),
+    ("2560x1440", 1.5, "normal", None, 1, 1),
+    ("1366x768", 1.25, "normal", None, 1, 1),
+    ("1366x768", 1.5, "normal", None, 1, 1),
+    ("1366x768", 1.75, "normal", None, 1, 1),
+    ("1920x1080", 1.75, "normal", None, 1, 1),
+    ("1366x768", 1.25, "90", None, 1, 1),
+]
+
+
+def single(value):
+    """A double rounded to single precision, as the board's factor is."""
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def shortest(value):
+    """The shortest plain decimal text that reads back as this
+    single-precision value, as the board writes its factors ("10", "7.5",
+    "8.571428")."""
+    for digits in range(1, 10):
+        text = f"{value:.{digits}g}"
+        if single(float(text)) == value:
+            break
+    return f"{float(text):.9f}".rstrip("0").rstrip(".")
+
+
+class OutputTableTest(unittest.TestCase):
+    program = None
+    rows = []
+
+    @classmethod
+    def setUpClass(cls):
+        starter.skip_if_missing("sway", "swaymsg", "grim", "wayland-info", "convert", "dbus-daemon")
+        if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"], capture_output=True,
+                          text=True).stdout != "install ok installed":
+            print("SKIP: qt6-wayland is not installed (scripts/install-deps test)", file=sys.stderr)
+            sys.exit(77)
+
+    @classmethod
+    def tearDownClass(cls):
+        print("\n| outputs (focus) | the window's output: mode, scale | m30 window; --print | m40 window; --print "
+              "| client area, device px: sway's; the screenshot's | pic4 outer width, device px | |\n|" + "---|" * 7,
+              file=sys.stderr)
+        for row in cls.rows:
+            print(row, file=sys.stderr)
+
+    def test_the_output_the_window_opens_on(self):
+        for first, scale, transform, second, second_scale, focus in CASES:
+            name = (f"{first} at {scale:g}" + (f" turned {transform}" if transform != "normal" else "")
+                    + (f" + {second} at {second_scale:g}, focus {focus}" if second else ""))
+            with self.subTest(case=name):
+                setup = starter.Sway(screen=first, scale=scale, transform=transform, second=second,
+                                     second_scale=second_scale, focus=focus, a11y=True)
+                with starter.Session(setup) as session:
+                    self.check_case(name, session)
+
+    def check_case(self, name, session):
+        [focused] = [output for output in swaymsg(session, "-t", "get_outputs") if output["focused"]]
+        mode = (focused["current_mode"]["width"], focused["current_mode"]["height"])
+        if focused["transform"] in ("90", "270", "flipped-90", "flipped-270"):
+            mode = mode[::-1]
+        scale = focused["scale"]
+        factor = single(1440 / (BASE_DPI * scale))
+        want = {"m30": f"twipsperpixelx= {shortest(factor)}", "m31": f"twipsperpixely= {shortest(factor)}",
+                "m40": f"высота {mode[1]} x ширина{mode[0]}"}
+
+        on_paper = printed(session, self.program)
+        style = os.path.join(session.tmp, "client.qss")
+        with open(style, "w", encoding="utf-8") as out:
+            out.write(STYLE)
+        os.chmod(style, 0o644)
+        session.start([self.program, "-stylesheet", style], stderr=subprocess.DEVNULL)
+        reader = session.run([sys.executable, session.reachable(label_reader.PATH)], capture_output=True,
+                             text=True, timeout=90)
+        self.assertEqual(reader.returncode, 0, reader.stderr)
+        window = in_window(json.loads(reader.stdout))
+        holder, node = self.window_in_tree(session)
+
+        # The client area is the layout at that output's DPI, in its device
+        # pixels: as sway holds the window (logical pixels times the scale),
+        # and, where the whole window is on the output, in the compositor's
+        # screenshot of it, with pic4's box as wide as the layout says there.
+        # At a fractional scale Qt 6.4 draws at the next whole scale and sway
+        # resamples: an edge may land a device pixel off, and a resampled
+        # edge no longer has the client's colour.
+        dpi = BASE_DPI * scale
+        client_size = BOARD.startup(round(dpi)).client_size
+        fractional = not float(scale).is_integer()
+        held = tuple(round(side * scale) for side in (node["window_rect"]["width"], node["window_rect"]["height"]))
+        area, box = None, None
+        if self.inside(node["rect"], focused["rect"]):
+            shot_path = os.path.join(session.tmp, "output.ppm")
+            starter.wait_for("the window on the screen", lambda: self.shot(session, shot_path, focused["name"]),
+                             30, 0.2)
+            shot = pixels.Shot(shot_path)
+            client = client_area(shot)
+            area = client and client[2:]
+            box = self.pic4_width(shot, client, 1440 / dpi)
+        pic4 = round(BOARD.controls["pic4"].width * dpi / 1440)
+
+        problems = []
+        if holder != focused["name"]:
+            problems.append(f"the window is on {holder}, a new window opens on {focused['name']}")
+        for source, labels in (("window", window), ("--print", on_paper)):
+            for label, text in want.items():
+                if labels[label] != text:
+                    problems.append(f"{source} {label} {labels[label]!r}, true {text!r}")
+        header = f"; output {focused['name']} {mode[0]}x{mode[1]};"
+        if header not in on_paper.get("header", ""):
+            problems.append(f"--print header {on_paper.get('header')!r} does not name {header!r}")
+        # A floating window larger than its output sway shrinks to the output.
+        limited = (node["rect"]["width"] >= focused["rect"]["width"]
+                   or node["rect"]["height"] >= focused["rect"]["height"])
+        if not limited and any(abs(a - b) > fractional for a, b in zip(held, client_size)):
+            problems.append(f"client area as sway holds it {held} device px, true {client_size}")
+        if area is not None and any(abs(a - b) > 2 * fractional for a, b in zip(area, client_size)):
+            problems.append(f"client area on the screen {area} device px, true {client_size}")
+        if area is not None and (box is None or abs(box - pic4) > fractional):
+            problems.append(f"pic4 {box} device px wide, true {pic4}")
+        self.rows.append(" | ".join([
+            f"| {name}", f"{focused['name']} {mode[0]}x{mode[1]} at {scale:g}",
+            f"{shown(window['m30'])}; {shown(on_paper['m30'])} (true {shortest(factor)})",
+            f"{shown(window['m40'])}; {shown(on_paper['m40'])}",
+            f"{'%dx%d' % held}{' (the output limits it)' if limited else ''}; "
+            f"{'%dx%d' % area if area else 'not all on the output'} "
+            f"(true {'%dx%d' % client_size})",
+            f"{box if area else '-'} (true {pic4})", "FAILS |" if problems else "|"]))
+        if problems:
+            self.fail("\n".join(problems))
+
+    @staticmethod
+    def window_in_tree(session):
+        """The output that holds the board's window, and sway's node of it."""
+        def find():
+            def walk(node, output):
+                if node.get("type") == "output":
+                    output = node["name"]
+                if node.get("name") == BOARD.controls[BOARD.form].caption:
+                    return output, node
+                for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                    found = walk(child, output)
+                    if found:
+                        return found
+                return None
+            return walk(swaymsg(session, "-t", "get_tree"), None)
+        return starter.wait_for("sway to hold the window", find, 30, 0.1)
+
+    @staticmethod
+    def inside(rect, output):
+        return (rect["x"] >= output["x"] and rect["y"] >= output["y"]
+                and rect["x"] + rect["width"] <= output["x"] + output["width"]
+                and rect["y"] + rect["height"] <= output["y"] + output["height"])
+
+    @staticmethod
+    def shot(session, path, output):
+        starter.output_screenshot(session, path, output=output)
+        shot = pixels.Shot(path)
+        return shot if client_area(shot) else None
+
+    @staticmethod
+    def pic4_width(shot, client, per_pixel):
+        """pic4's outer width in device pixels: its brown client and the
+        border on either side, along its middle row."""
+        if client is None:
+            return None
+        pic4 = BOARD.controls["pic4"]
+        middle = client[1] + round((pic4.top + pic4.height / 2) / per_pixel)
+        left = client[0] + round(pic4.left / per_pixel)
+        width = round(pic4.width / per_pixel)
+        brown = [x for x in range(left - 4, left + width + 4) if pixels.is_brown(shot.pixel(x, middle))]
+        if not brown:
+            return None
+        border = brown[0] - left
+        return brown[-1] + 1 - brown[0] + 2 * border
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__.strip().splitlines()[-1].strip())
+    OutputTableTest.program = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
