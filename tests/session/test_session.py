@@ -105,7 +105,7 @@ class SessionTest(unittest.TestCase):
         cases = [
             (("--scale", "2"), "--scale"),                      # Xvfb has no output scale
             (("--xwayland",), "--xwayland"),                    # XWayland comes with weston
-            (("--compositor", "sway", "--xwayland"), "--xwayland"),
+            (("--compositor", "cage", "--xwayland"), "--xwayland"),
             (("--wayland", "--scale", "1.5"), "whole scales"),
             (("--compositor", "mutter", "--scale", "1.5"), "whole scales"),  # the physical layout
             (("--compositor", "cage", "--scale", "2"), "--scale"),

@@ -21,7 +21,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from session.wlroots import swaymsg  # noqa: E402
-from test_compositors import in_window, printed, shown  # noqa: E402
+from test_compositors import FRAME_NOT_TOLD, UNKNOWN, in_window, printed, shown  # noqa: E402
 from test_wayland import BOARD, STYLE, client_area, pixels, starter  # noqa: E402
 
 import label_reader  # noqa: E402
@@ -91,6 +91,31 @@ class OutputTableTest(unittest.TestCase):
                                      second_scale=second_scale, focus=focus, a11y=True)
                 with starter.Session(setup) as session:
                     self.check_case(name, session)
+
+    def test_xwayland_frame_drawn_by_sway(self):
+        """An X window under sway's XWayland: sway draws its frame and tells
+        the X client nothing of it, so the outer size is unknown, in the
+        window and in --print, as for a native window under sway."""
+        with starter.Session(starter.Sway(scale=2, xwayland=True, a11y=True)) as session:
+            x11 = {"QT_QPA_PLATFORM": "xcb"}
+            run = session.run(["env", "QT_QPA_PLATFORM=xcb", session.reachable(self.program), "--print"],
+                              capture_output=True, text=True, timeout=60)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            header, *lines = run.stdout.splitlines()
+            self.assertIn(FRAME_NOT_TOLD, header)
+            session.start([self.program], extra_env=x11, stderr=subprocess.DEVNULL)
+            reader = session.run([sys.executable, session.reachable(label_reader.PATH)], capture_output=True,
+                                 text=True, timeout=90)
+            self.assertEqual(reader.returncode, 0, reader.stderr)
+            window = in_window(json.loads(reader.stdout))
+            _, node = self.window_in_tree(session)
+        # sway's own view: a frame around the X window's client.
+        self.assertEqual(node["shell"], "xwayland")
+        self.assertGreater(node["rect"]["height"], node["window_rect"]["height"], "sway draws a title bar")
+        on_paper = dict(line.split("\t", 1) for line in lines)
+        for label in ("m10", "m11"):
+            self.assertTrue(on_paper[label].endswith(": " + UNKNOWN), on_paper[label])
+            self.assertTrue(window[label].endswith(": " + UNKNOWN), window[label])
 
     def check_case(self, name, session):
         [focused] = [output for output in swaymsg(session, "-t", "get_outputs") if output["focused"]]

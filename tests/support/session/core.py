@@ -78,7 +78,8 @@ class Session:
             tools.append("python3-xlib")
         reasons = [f"{' '.join(tools)} {'is' if len(tools) == 1 else 'are'} not installed "
                    f"(scripts/install-deps test installs {'it' if len(tools) == 1 else 'them'})"] if tools else []
-        if getattr(self.setup, "xwayland", False) and "unshare" not in tools and not weston.can_unshare():
+        if (self.setup.name == "weston" and self.setup.xwayland and "unshare" not in tools
+                and not weston.can_unshare()):
             tools.append("mount namespaces")
             reasons.append("XWayland's display needs mount namespaces (unshare -m), which this machine does not "
                            "give (a container without CAP_SYS_ADMIN has none)")

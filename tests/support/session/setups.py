@@ -175,15 +175,21 @@ class Sway(_Scaled):
     second output, HEADLESS-2, of that mode (WxH) at second_scale, placed
     right of the first, as a laptop's panel beside an external monitor;
     focus: the output (1 or 2) that has the focus, where sway opens a new
-    window."""
+    window; xwayland: sway also serves X clients (its own X window manager,
+    sway drawing their frames), on the display DISPLAY names."""
 
     transform: str = "normal"
     second: str = None
     second_scale: float = 1
     focus: int = 1
+    xwayland: bool = False
 
     name = label = "sway"
     as_other_user = True
+
+    @property
+    def uses_x(self):
+        return self.xwayland
 
     def __post_init__(self):
         super().__post_init__()
@@ -207,7 +213,7 @@ class Sway(_Scaled):
         return found
 
     def tools(self):
-        return ["sway", "swaymsg", "grim"] + super().tools()
+        return ["sway", "swaymsg", "grim"] + (["Xwayland", "xhost"] if self.xwayland else []) + super().tools()
 
 
 @dataclasses.dataclass(frozen=True)

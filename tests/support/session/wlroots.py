@@ -3,7 +3,9 @@ headless, each on one output (sway on two, if asked)."""
 
 import json
 import os
+import pwd
 
+from . import managers, xserver
 from .compositor import gsettings, wait_for_socket
 from .outputs import wait_for_output
 from .processes import wait_for
@@ -23,7 +25,8 @@ def start(session):
             width, height = (int(side) for side in mode.split("x"))
             x += int((height if transform.endswith(("90", "270")) else width) / scale)
         _start(session, ["sway", "-c", "{config}"],
-               config + "for_window [title=\".*\"] floating enable\n" + "xwayland disable\n",
+               config + "for_window [title=\".*\"] floating enable\n"
+               + f"xwayland {'force' if setup.xwayland else 'disable'}\n",
                outputs=len(setup.outputs()))
         # sway tells its IPC socket only to its own children.
         runtime = session.env["XDG_RUNTIME_DIR"]
@@ -47,8 +50,34 @@ def start(session):
     wait_for_output(session)
     if setup.name == "sway" and setup.focus != 1:
         swaymsg(session, "focus", "output", f"HEADLESS-{setup.focus}")
+    if setup.name == "sway" and setup.xwayland:
+        _xwayland_display(session)
     if setup.wants_bus:
         session.start_bus()
+
+
+def _xwayland_display(session):
+    """sway starts XWayland on the lowest free display and tells only its
+    own children which: one of them writes it down."""
+    path = os.path.join(session.tmp, "runtime", "display")
+    swaymsg(session, "exec", f'printf %s "$DISPLAY" > {path}')
+
+    def written():
+        try:
+            with open(path) as file:
+                name = file.read()
+        except OSError:
+            return None
+        return name if name.startswith(":") else None
+    session.display_name = wait_for("sway's XWayland display", written, 15)
+    session.env["DISPLAY"] = session.display_name
+    # It admits its own user alone; the tests' own X connections come from
+    # the caller, root where the session runs as another user.
+    admitted = ["xhost", f"+si:localuser:{pwd.getpwuid(os.geteuid()).pw_name}"]
+    wait_for("XWayland to accept clients",
+             lambda: session.run(admitted, capture_output=True).returncode == 0, 15, 0.05)
+    wait_for("XWayland to accept the caller", lambda: xserver.answers(session.display_name), 15, 0.05)
+    managers.manager_ready(session.display_name, 15)
 
 
 def swaymsg(session, *arguments):
