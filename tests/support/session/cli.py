@@ -4,7 +4,8 @@ session, its exit status returned.
     with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y]
                  [--wayland [--xwayland] | --compositor NAME] [--scale S]
                  [--layout physical|logical] [--no-decorations] [--docked]
-                 [--transform T] [--second-output WxH [--second-scale S] [--focus 1|2]] -- command args...
+                 [--transform T] [--second-output WxH [--second-scale S] [--focus 1|2 | --primary 1|2]]
+                 -- command args...
 
 Exit status: the command's; 77 when something the session needs is missing
 (the reason is printed); 1 when the session does not come up; 2 for options
@@ -24,7 +25,7 @@ from .setups import COMPOSITORS, DEFAULT_SCREEN, ForeignOptions, setup_for
 OPTIONS = {"dpi": "--dpi", "screen": "--screen", "wm": "--wm/--no-wm", "bus": "--bus", "a11y": "--a11y",
            "scale": "--scale", "layout": "--layout", "decorations": "--no-decorations", "docked": "--docked",
            "xwayland": "--xwayland", "second": "--second-output", "second_scale": "--second-scale",
-           "focus": "--focus", "transform": "--transform"}
+           "focus": "--focus", "transform": "--transform", "primary": "--primary"}
 
 
 def _number(text):
@@ -40,7 +41,7 @@ def parser():
         usage="with-session [--dpi N] [--screen WxH] [--no-wm | --wm NAME] [--bus] [--a11y] "
               "[--wayland [--xwayland] | --compositor weston|sway|mutter|kwin|cage|phoc] [--scale S] "
               "[--layout physical|logical] [--no-decorations] [--docked] [--transform T] "
-              "[--second-output WxH [--second-scale S] [--focus 1|2]] -- command args...")
+              "[--second-output WxH [--second-scale S] [--focus 1|2 | --primary 1|2]] -- command args...")
     # Values are only read here: the setup checks them, and the combination.
     parser.add_argument("--dpi", type=int)
     parser.add_argument("--screen", default=DEFAULT_SCREEN)
@@ -57,9 +58,11 @@ def parser():
     parser.add_argument("--docked", action="store_true")
     parser.add_argument("--xwayland", action="store_true")
     parser.add_argument("--transform", help="the output's rotation: 90, 180, 270, flipped ... (sway)")
-    parser.add_argument("--second-output", metavar="WxH", help="a second output of this mode, right of the first (sway)")
+    parser.add_argument("--second-output", metavar="WxH",
+                        help="a second output of this mode, right of the first (sway, mutter)")
     parser.add_argument("--second-scale", type=_number, default=1)
     parser.add_argument("--focus", type=int, help="the output (1 or 2) that has the focus (sway)")
+    parser.add_argument("--primary", type=int, help="the monitor (1 or 2) that is primary (mutter)")
     return parser
 
 
@@ -90,6 +93,8 @@ def setup_of(options):
         given["second_scale"] = options.second_scale
     if options.focus is not None:
         given["focus"] = options.focus
+    if options.primary is not None:
+        given["primary"] = options.primary
     return setup_for(options.compositor or ("weston" if options.wayland else None), **given)
 
 

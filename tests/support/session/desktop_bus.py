@@ -2,11 +2,13 @@
 """What the session starter asks of mutter and KWin over their session bus
 (run inside the session, as its user: a session bus admits no other).
 
-    desktop_bus.py mutter-scale SCALE physical|logical
-        the one monitor at SCALE in that layout mode, through
+    desktop_bus.py mutter-monitors physical|logical PRIMARY WxH@SCALE...
+        the virtual monitors, each at its scale, side by side in that layout
+        mode, the PRIMARY-th (from 1) primary, through
         org.gnome.Mutter.DisplayConfig, as GNOME's display settings do it
-    desktop_bus.py mutter-shot FILE.ppm
-        the whole output in device pixels, from mutter's screen cast
+    desktop_bus.py mutter-shot FILE.ppm [CONNECTOR]
+        the whole output (the primary monitor, or the monitor named) in
+        device pixels, from mutter's screen cast
         (org.gnome.Mutter.ScreenCast, carried by PipeWire)
     desktop_bus.py kwin-shot FILE.ppm
         the whole output in device pixels, from org.kde.KWin.ScreenShot2
@@ -61,7 +63,10 @@ def owned(bus, name, timeout=30):
         time.sleep(0.02)
 
 
-def mutter_scale(scale, layout):
+def mutter_monitors(layout, primary, wanted):
+    """Every virtual monitor, each WxH@SCALE as wanted (first to last), side
+    by side from the left, in that layout mode, primary the one numbered so
+    (from 1)."""
     bus = connect()
     service = "org.gnome.Mutter.DisplayConfig"
     owned(bus, service)
@@ -70,21 +75,39 @@ def mutter_scale(scale, layout):
         return call(bus, service, "/org/gnome/Mutter/DisplayConfig", service, method, args, reply)
 
     serial, monitors, _, properties = display_config("GetCurrentState", reply=STATE)
-    [(connector, _, _, _), modes, _] = monitors[0]
-    [mode] = [m for m in modes if m[6].get("is-current")]
-    # mutter takes only the scales it lists for a mode (those that give a
-    # whole logical size), as exact doubles.
-    supported = mode[5]
-    chosen = min(supported, key=lambda s: abs(s - scale))
-    if abs(chosen - scale) > 1e-6:
-        sys.exit(f"mutter offers no scale {scale:g} for {mode[0]}: {supported}")
+    free = list(monitors)
+    logical_monitors, x = [], 0
+    for number, want in enumerate(wanted, 1):
+        size, scale = want.split("@")
+        width, height = (int(side) for side in size.split("x"))
+        scale = float(scale)
+
+        def current(monitor):
+            return next(m for m in monitor[1] if m[6].get("is-current"))
+        # Monitors are told apart by their modes; of equal ones, the first left.
+        monitor = next((m for m in free if current(m)[1:3] == (width, height)), None)
+        if monitor is None:
+            sys.exit(f"mutter has no monitor of {size} left: {[current(m)[1:3] for m in monitors]}")
+        free.remove(monitor)
+        [(connector, _, _, _), _, _] = monitor
+        mode = current(monitor)
+        # mutter takes only the scales it lists for a mode (those that give a
+        # whole logical size), as exact doubles.
+        supported = mode[5]
+        chosen = min(supported, key=lambda s: abs(s - scale))
+        if abs(chosen - scale) > 1e-6:
+            sys.exit(f"mutter offers no scale {scale:g} for {mode[0]}: {supported}")
+        logical_monitors.append((x, 0, chosen, 0, number == primary, [(connector, mode[0], {})]))
+        # In the physical layout a monitor spans its mode, in the logical one
+        # its mode over its scale; neighbours touch.
+        x += width if layout == "physical" else round(width / chosen)
     options = {}
     if properties.get("supports-changing-layout-mode"):
         options["layout-mode"] = GLib.Variant("u", LAYOUT_MODES[layout])
     elif properties.get("layout-mode", LAYOUT_MODES["physical"]) != LAYOUT_MODES[layout]:
         sys.exit(f"mutter cannot change to the {layout} layout (experimental feature scale-monitor-framebuffer)")
     display_config("ApplyMonitorsConfig", GLib.Variant(
-        "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, [(0, 0, chosen, 0, True, [(connector, mode[0], {})])], options)))
+        "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, logical_monitors, options)))
 
 
 def write_ppm(path, width, height, rgb):
@@ -93,14 +116,14 @@ def write_ppm(path, width, height, rgb):
         out.write(rgb)
 
 
-def mutter_shot(path):
+def mutter_shot(path, connector=""):
     bus = connect()
     service = "org.gnome.Mutter.ScreenCast"
     owned(bus, service)
     [session] = call(bus, service, "/org/gnome/Mutter/ScreenCast", service, "CreateSession",
                      GLib.Variant("(a{sv})", ({},)), "(o)")
     [stream] = call(bus, service, session, service + ".Session", "RecordMonitor",
-                    GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})), "(o)")
+                    GLib.Variant("(sa{sv})", (connector, {"cursor-mode": GLib.Variant("u", 0)})), "(o)")
     loop = GLib.MainLoop()
     node = []
 
@@ -190,8 +213,10 @@ def kwin_script(path):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[0] == "mutter-scale" and argv[2] in LAYOUT_MODES:
-        mutter_scale(float(argv[1]), argv[2])
+    if len(argv) >= 4 and argv[0] == "mutter-monitors" and argv[1] in LAYOUT_MODES:
+        mutter_monitors(argv[1], int(argv[2]), argv[3:])
+    elif len(argv) == 3 and argv[0] == "mutter-shot":
+        mutter_shot(argv[1], argv[2])
     elif len(argv) == 2 and argv[0] == "mutter-shot":
         mutter_shot(argv[1])
     elif len(argv) == 2 and argv[0] == "kwin-shot":

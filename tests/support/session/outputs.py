@@ -26,12 +26,18 @@ def read_outputs(text):
                 name=name.group(1).strip() if name else None, mode=current[0] if current else None,
                 scale=int(scale.group(1)) if scale else None, logical=None, fractional=fractional)
         elif block.startswith("'zxdg_output_manager_v1'"):
-            for output, width, height in re.findall(
-                    r"output: (\d+)[\s\S]*?logical_width: (\d+), logical_height: (\d+)", block):
-                logical[int(output)] = (int(width), int(height))
-    for number, size in logical.items():
+            for entry in block.split("xdg_output_v1")[1:]:
+                output = re.search(r"output: (\d+)", entry)
+                extent = re.search(r"logical_width: (\d+), logical_height: (\d+)", entry)
+                name = re.search(r"name: '([^']*)'", entry)
+                if output and extent:
+                    logical[int(output.group(1))] = ((int(extent.group(1)), int(extent.group(2))),
+                                                     name.group(1) if name else None)
+    # Before wl_output 4 the name comes from the xdg_output alone.
+    for number, (size, name) in logical.items():
         if number in outputs:
             outputs[number].logical = size
+            outputs[number].name = outputs[number].name or name
     return list(outputs.values())
 
 
@@ -82,9 +88,15 @@ def wait_for_output(session):
         found = outputs(session)
         if len(found) != len(wanted):
             return None
-        by_name = {output.name: output for output in found}
-        pairs = [(by_name.get(name) if name else found[0], mode, scale) for name, mode, scale, _ in wanted]
-        return found if all(output and matches(output, mode, scale) for output, mode, scale in pairs) else None
+        # An output the setup names is found by its name, another by being
+        # as asked (mutter names its virtual monitors itself).
+        left = list(found)
+        for name, mode, scale, _ in wanted:
+            output = next((o for o in left if (o.name == name if name else matches(o, mode, scale))), None)
+            if output is None or not matches(output, mode, scale):
+                return None
+            left.remove(output)
+        return found
 
     what = (f"{setup.name}'s outputs: " + ", ".join(f"{mode}" + (f" at {scale:g}" if scale is not None else "")
                                                     for _, mode, scale, _ in wanted))

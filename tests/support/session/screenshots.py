@@ -35,7 +35,8 @@ def output_screenshot(session, path, output=None):
     PPM when path ends in .ppm, else a PNG. weston's screenshooter (weston
     runs with --debug, which allows it), grim on wlroots (sway, cage, phoc), KWin's
     ScreenShot2 and mutter's screen cast over the session bus. output: the
-    one output of that name alone (wlroots compositors), not their layout."""
+    one output of that name alone (wlroots compositors, mutter), not their
+    layout (mutter: its primary monitor)."""
     folder = tempfile.mkdtemp(dir=session.tmp)
     session.give(folder)
     ppm = path.endswith(".ppm")
@@ -55,7 +56,8 @@ def output_screenshot(session, path, output=None):
         if name in WLROOTS:
             argv = ["grim", "-t", "ppm" if shot.endswith(".ppm") else "png", *(["-o", output] if output else []), shot]
         else:
-            argv = [SYSTEM_PYTHON, session.reachable(HELPER), name + "-shot", shot]
+            argv = [SYSTEM_PYTHON, session.reachable(HELPER), name + "-shot", shot,
+                    *([output] if output and name == "mutter" else [])]
         taken = session.run(argv, capture_output=True, text=True, timeout=60)
         if taken.returncode == 77 and name == "kwin":
             raise Missing([f"{name}'s screenshot"], reason=taken.stderr.strip())

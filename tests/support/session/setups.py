@@ -170,31 +170,18 @@ TRANSFORMS = ("normal", "90", "180", "270", "flipped", "flipped-90", "flipped-18
 
 
 @dataclasses.dataclass(frozen=True)
-class Sway(_Scaled):
-    """screen and scale are HEADLESS-1's; transform its rotation. second: a
-    second output, HEADLESS-2, of that mode (WxH) at second_scale, placed
-    right of the first, as a laptop's panel beside an external monitor;
-    focus: the output (1 or 2) that has the focus, where sway opens a new
-    window; xwayland: sway also serves X clients (its own X window manager,
-    sway drawing their frames), on the display DISPLAY names."""
+class _TwoOutputs(_Scaled):
+    """screen and scale are the first output's. second: a second output of
+    that mode (WxH) at second_scale, right of the first, as a laptop's panel
+    beside an external monitor."""
 
-    transform: str = "normal"
     second: str = None
     second_scale: float = 1
-    focus: int = 1
-    xwayland: bool = False
 
-    name = label = "sway"
-    as_other_user = True
-
-    @property
-    def uses_x(self):
-        return self.xwayland
+    output_names = (None, None)  # as the compositor names them, where it lets them be chosen
 
     def __post_init__(self):
         super().__post_init__()
-        if self.transform not in TRANSFORMS:
-            raise ValueError(f"transform {self.transform!r} is not one of {', '.join(TRANSFORMS)}")
         if self.second is not None:
             _check_size(self.second, "second output")
         if not (isinstance(self.second_scale, (int, float)) and math.isfinite(self.second_scale)
@@ -202,15 +189,42 @@ class Sway(_Scaled):
             raise ValueError(f"second output's scale {self.second_scale!r} is not positive")
         if self.second is None and self.second_scale != 1:
             raise ValueError("a second output's scale needs a second output")
+        if self.whole_scales_only and not _is_whole(self.second_scale):
+            raise ValueError(f"{self.describe()} takes whole scales only")
+
+    def outputs(self):
+        """Each output as (name, mode, scale, transform), first to last."""
+        found = [(self.output_names[0], self.screen, self.scale, getattr(self, "transform", "normal"))]
+        if self.second:
+            found.append((self.output_names[1], self.second, self.second_scale, "normal"))
+        return found
+
+
+@dataclasses.dataclass(frozen=True)
+class Sway(_TwoOutputs):
+    """transform: the first output's rotation; focus: the output (1 or 2)
+    that has the focus, where sway opens a new window; xwayland: sway also
+    serves X clients (its own X window manager, sway drawing their frames),
+    on the display DISPLAY names."""
+
+    transform: str = "normal"
+    focus: int = 1
+    xwayland: bool = False
+
+    name = label = "sway"
+    as_other_user = True
+    output_names = ("HEADLESS-1", "HEADLESS-2")
+
+    def __post_init__(self):
+        super().__post_init__()
+        if self.transform not in TRANSFORMS:
+            raise ValueError(f"transform {self.transform!r} is not one of {', '.join(TRANSFORMS)}")
         if self.focus not in ((1, 2) if self.second else (1,)):
             raise ValueError(f"focus {self.focus!r}: there is no such output")
 
-    def outputs(self):
-        """Each output as (name, mode, scale, transform), in sway's order."""
-        found = [("HEADLESS-1", self.screen, self.scale, self.transform)]
-        if self.second:
-            found.append(("HEADLESS-2", self.second, self.second_scale, "normal"))
-        return found
+    @property
+    def uses_x(self):
+        return self.xwayland
 
     def tools(self):
         return ["sway", "swaymsg", "grim"] + (["Xwayland", "xhost"] if self.xwayland else []) + super().tools()
@@ -271,12 +285,14 @@ class KWin(_Scaled):
 
 
 @dataclasses.dataclass(frozen=True)
-class Mutter(_Scaled):
+class Mutter(_TwoOutputs):
     """layout: physical (mutter's default: the logical size is the mode,
     whole scales only) or logical (the scaled layout, behind its
-    experimental feature scale-monitor-framebuffer)."""
+    experimental feature scale-monitor-framebuffer); primary: the monitor
+    (1 or 2) GNOME calls primary, where mutter opens a new window."""
 
     layout: str = "physical"
+    primary: int = 1
 
     name = label = "mutter"
     as_other_user = True
@@ -285,6 +301,8 @@ class Mutter(_Scaled):
         if self.layout not in ("physical", "logical"):
             raise ValueError(f"layout {self.layout!r} is not physical or logical")
         super().__post_init__()
+        if self.primary not in ((1, 2) if self.second else (1,)):
+            raise ValueError(f"primary {self.primary!r}: there is no such monitor")
 
     @property
     def whole_scales_only(self):
