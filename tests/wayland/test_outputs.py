@@ -81,6 +81,7 @@ def size(pair):
 class OutputTableTest(unittest.TestCase):
     program = None
     rows = []
+    stderr = None  # the shown board's, as measure() keeps it
 
     @classmethod
     def setUpClass(cls):
@@ -191,13 +192,16 @@ class OutputTableTest(unittest.TestCase):
     # -- what the board says, and whether it is true ------------------------
 
     def measure(self, session):
-        """The report as --print gives it, and the labels of the shown window."""
+        """The report as --print gives it, and the labels of the shown window;
+        what the window writes on stderr is kept for judge()."""
         on_paper = printed(session, self.program)
         style = os.path.join(session.tmp, "client.qss")
         with open(style, "w", encoding="utf-8") as out:
             out.write(STYLE)
         os.chmod(style, 0o644)
-        session.start([self.program, "-stylesheet", style], stderr=subprocess.DEVNULL)
+        self.stderr = os.path.join(session.tmp, "board.stderr")
+        with open(self.stderr, "wb") as errors:
+            session.start([self.program, "-stylesheet", style], stderr=errors)
         return on_paper, self.labels(session)
 
     def labels(self, session):
@@ -242,6 +246,12 @@ class OutputTableTest(unittest.TestCase):
             problems.append(f"client area on the screen {area} device px, true {client_size}")
         if area and (box is None or abs(box - pic4) > fractional):
             problems.append(f"pic4 {box} device px wide, true {pic4}")
+        # Drawn at the output's scale from the first frame, Qt has nothing
+        # to say (Qt 6.8 warns of a stale device pixel ratio when it is not).
+        with open(self.stderr, encoding="utf-8", errors="replace") as errors:
+            said = errors.read().strip()
+        if said:
+            problems.append(f"the shown board wrote on stderr: {said[:300]}")
         self.rows.append(" | ".join([
             f"| {name}", f"{output} {size(mode)} at {scale:g}",
             f"{shown(window['m30'])}; {shown(on_paper['m30'])} (true {shortest(factor)})",
