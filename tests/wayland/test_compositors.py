@@ -35,7 +35,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import label_reader  # noqa: E402
 from session.outputs import true_scale  # noqa: E402
-from test_wayland import BOARD, STYLE, client_area, frame_around, number, pixels, starter  # noqa: E402
+from test_wayland import (BOARD, STYLE, client_area, frame_around, number, pixels,  # noqa: E402
+                          skip_without_qt_wayland, starter)
 
 MODE = (2880, 1800)  # every output's mode in device pixels: whole logical sizes at 1.25, 1.5 and 2
 BASE_DPI = 96        # Qt's logical DPI on Wayland, unless a user forces another
@@ -148,10 +149,7 @@ class CompositorTableTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         starter.skip_if_missing("wayland-info", "convert", "dbus-daemon")
-        if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"], capture_output=True,
-                          text=True).stdout != "install ok installed":
-            print("SKIP: qt6-wayland is not installed (scripts/install-deps test)", file=sys.stderr)
-            sys.exit(77)
+        skip_without_qt_wayland()
 
     @classmethod
     def tearDownClass(cls):

@@ -26,7 +26,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from session.outputs import true_scale  # noqa: E402
 from session.wlroots import swaymsg  # noqa: E402
 from test_compositors import FRAME_NOT_TOLD, UNKNOWN, in_window, printed, shown  # noqa: E402
-from test_wayland import BOARD, STYLE, client_area, pixels, starter  # noqa: E402
+from test_wayland import BOARD, STYLE, client_area, pixels, skip_without_qt_wayland, starter  # noqa: E402
 
 import label_reader  # noqa: E402
 
@@ -86,10 +86,7 @@ class OutputTableTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         starter.skip_if_missing("wayland-info", "convert", "dbus-daemon")
-        if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"], capture_output=True,
-                          text=True).stdout != "install ok installed":
-            print("SKIP: qt6-wayland is not installed (scripts/install-deps test)", file=sys.stderr)
-            sys.exit(77)
+        skip_without_qt_wayland()
 
     @classmethod
     def tearDownClass(cls):

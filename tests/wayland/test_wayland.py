@@ -55,6 +55,14 @@ CASES = [
 ]
 
 
+def skip_without_qt_wayland():
+    """Exit 77 (a CTest skip) where Qt's Wayland plugin is not installed."""
+    if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"], capture_output=True,
+                      text=True).stdout != "install ok installed":
+        print("SKIP: qt6-wayland is not installed (scripts/install-deps test)", file=sys.stderr)
+        sys.exit(77)
+
+
 def number(value):
     """A float as the board writes it (no trailing zeros, no exponent here)."""
     return f"{value:g}"
@@ -158,10 +166,7 @@ class WaylandBoardTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         starter.skip_if_missing("weston", "weston-screenshooter", "convert", "dbus-daemon")
-        if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"], capture_output=True,
-                          text=True).stdout != "install ok installed":
-            print("SKIP: qt6-wayland is not installed (scripts/install-deps test)", file=sys.stderr)
-            sys.exit(77)
+        skip_without_qt_wayland()
         cls.folder = tempfile.mkdtemp(prefix="coordboard-wayland-")
         cls.picture = pixels.Shot(cls._ppm(PICTURE_A))
 
