@@ -31,6 +31,7 @@ from test_wayland import BOARD, STYLE, client_area, pixels, skip_without_qt_wayl
 import label_reader  # noqa: E402
 
 BASE_DPI = 96  # Qt's logical DPI on Wayland, unless a user forces another
+QT_STALE_RATIO = "The cached device pixel ratio value was stale on window update"
 
 # sway: first output's mode, scale, rotation; a second output right of it:
 # mode, scale; the output that has the focus, where sway opens a new window.
@@ -243,19 +244,23 @@ class OutputTableTest(unittest.TestCase):
             problems.append(f"client area on the screen {area} device px, true {client_size}")
         if area and (box is None or abs(box - pic4) > fractional):
             problems.append(f"pic4 {box} device px wide, true {pic4}")
-        # Drawn at the output's scale from the first frame, Qt has nothing
-        # to say (Qt 6.8 warns of a stale device pixel ratio when it is not).
+        # The shown board has nothing to say on stderr. But one warning of
+        # Qt 6.8's own, on sway 1.10: a bare Qt window with one label prints
+        # it too (5 runs in 6 at 1.75), whatever scale the window was made
+        # for; it is shown in the table, not taken for the board's.
         with open(self.stderr, encoding="utf-8", errors="replace") as errors:
-            said = errors.read().strip()
-        if said:
-            problems.append(f"the shown board wrote on stderr: {said[:300]}")
+            said = [line for line in errors.read().splitlines() if line.strip()]
+        qt_own = [line for line in said if line.startswith(QT_STALE_RATIO)]
+        if len(qt_own) < len(said):
+            problems.append(f"the shown board wrote on stderr: {[l for l in said if l not in qt_own][:3]}")
         self.rows.append(" | ".join([
             f"| {name}", f"{output} {size(mode)} at {scale:g}",
             f"{shown(window['m30'])}; {shown(on_paper['m30'])} (true {shortest(factor)})",
             f"{shown(window['m40'])}; {shown(on_paper['m40'])}",
             f"{size(held) if held else '-'}; {size(area) if area else 'not all on the output'} "
             f"(true {size(client_size)})",
-            f"{box if area else '-'} (true {pic4})", "FAILS |" if problems else "|"]))
+            f"{box if area else '-'} (true {pic4})" + ("; Qt: stale device pixel ratio" if qt_own else ""),
+            "FAILS |" if problems else "|"]))
         if problems:
             self.fail("\n".join(problems))
 

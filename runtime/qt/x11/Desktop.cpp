@@ -92,6 +92,9 @@ Desktop Desktop::read(const X11Screen &screen)
     const auto rootCookie = xcb_get_window_attributes(connection, screen.root);
     const auto checkCookie = xcb_get_property(connection, 0, screen.root, a.supportingCheck, XCB_ATOM_WINDOW, 0, 1);
     const auto supportedCookie = xcb_get_property(connection, 0, screen.root, a.supported, XCB_ATOM_ATOM, 0, 4096);
+    static constexpr char xwaylandExtension[] = "XWAYLAND";
+    const auto xwaylandCookie =
+        xcb_query_extension(connection, uint16_t(sizeof xwaylandExtension - 1), xwaylandExtension);
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
     const bool hasRandr = randr && randr->present;
     xcb_randr_get_monitors_cookie_t monitorsCookie{};
@@ -131,7 +134,9 @@ Desktop Desktop::read(const X11Screen &screen)
         desktop.managerName =
             windowClass(propertyReply(connection, xcb_get_property(connection, 0, selectionOwner, a.wmClass,
                                                                   XCB_ATOM_STRING, 0, 256)));
-    desktop.onXWayland = monitors && startsWith(connection, firstMonitorName(monitors), "XWAYLAND");
+    const Reply<xcb_query_extension_reply_t> xwayland(xcb_query_extension_reply(connection, xwaylandCookie, nullptr));
+    desktop.onXWayland = (xwayland && xwayland->present)
+                         || (monitors && startsWith(connection, firstMonitorName(monitors), "XWAYLAND"));
     return desktop;
 }
 

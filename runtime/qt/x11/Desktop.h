@@ -43,8 +43,9 @@ struct Desktop {
     // without EWMH the class of the window that owns WM_Sn. Empty when
     // nothing names it: no name is guessed.
     std::string managerName;
-    // The X server is XWayland (it names its RandR monitors XWAYLANDn): a
-    // Wayland compositor shows the X windows, and may frame them itself.
+    // The X server is XWayland (it has the XWAYLAND extension, or, before
+    // Xwayland 23, names its RandR monitors XWAYLANDn): a Wayland compositor
+    // shows the X windows, and may frame them itself.
     bool onXWayland = false;
 
     bool managerRuns() const { return ownsSelection || redirects; }

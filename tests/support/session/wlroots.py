@@ -48,7 +48,9 @@ def start(session):
                f"[output:HEADLESS-1]\nmode = {setup.screen}\nscale = {setup.scale:g}\n",
                GSETTINGS_BACKEND="keyfile")
     wait_for_output(session)
-    if setup.name == "sway" and setup.focus != 1:
+    if setup.name == "sway" and setup.second:
+        # Which output has the focus at first is sway's choice (1.10 gives
+        # it to the last one made): it is always told.
         swaymsg(session, "focus", "output", f"HEADLESS-{setup.focus}")
     if setup.name == "sway" and setup.xwayland:
         _xwayland_display(session)
