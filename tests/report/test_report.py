@@ -196,7 +196,10 @@ class ReportTest(unittest.TestCase):
 
     @staticmethod
     def clipboard(session):
-        result = session.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=10)
+        # As UTF-8 text, or not yet: xclip falls back to Latin-1 STRING (every
+        # Cyrillic letter a "?") when a request for UTF8_STRING gets no answer.
+        result = session.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"], capture_output=True,
+                             timeout=10)
         return result.stdout.decode() if result.returncode == 0 else None
 
     @staticmethod
