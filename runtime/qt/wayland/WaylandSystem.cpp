@@ -150,7 +150,7 @@ void WaylandSystem::loadEnded(QWidget *window)
     window->setUpdatesEnabled(true);
 }
 
-// The configure events that showed the window (frame()) also said whether
+// The configure events that showed the window (learnFrame()) also said whether
 // the compositor keeps its size: then any other size asked for lasts only
 // until its next configure, and what it keeps is the size it gave.
 QSize WaylandSystem::keptClientSize(QWidget *window, QSize requested)
