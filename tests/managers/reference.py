@@ -146,12 +146,19 @@ class Reader:
                        extents, geometry.border_width)
 
     def shown(self, window):
-        """Maps the window and waits until the manager has shown it."""
+        """Maps the window and waits until the manager has shown it. A
+        manager maps a window it was asked to map however long it takes (the
+        board's probe waits for it the same way): quiet without the map is no
+        answer yet (mutter 48 was once still quiet after QUIET)."""
         window.map()
         self.dpy.flush()
+        deadline = time.monotonic() + PATIENCE
         state = self.settle(window)
+        while (not state or state[0] != X.IsViewable) and time.monotonic() < deadline:
+            self.events(0.05)
+            state = self.settle(window)
         if not state or state[0] != X.IsViewable:
-            raise AssertionError("the manager did not show the window")
+            raise AssertionError(f"the manager did not show the window within {PATIENCE:g} s")
 
     def kept_for_one_pixel(self, size):
         """What the manager keeps when a window of the board's kind, shown
