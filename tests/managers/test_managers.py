@@ -62,7 +62,31 @@ def viewable(session, title):
                 pass
             return None
 
-        return starter.wait_for(f"a viewable window titled {title!r}", lambda: search(dpy.screen().root), 30)
+        try:
+            return starter.wait_for(f"a viewable window titled {title!r}", lambda: search(dpy.screen().root), 30)
+        except starter.Timeout as timeout:
+            raise AssertionError(f"{timeout}; {described(dpy, dpy.screen().root, name, utf8, title)}") from None
+
+
+def described(dpy, root, name, utf8, title):
+    """What became of the window titled title, for a failure's message: its
+    map state, parent and size hints (9wm and w9wm, once each, never showed
+    the board, on Debian 12 and 13)."""
+    found = []
+
+    def walk(window, parent):
+        try:
+            prop = window.get_full_property(name, utf8)
+            if prop and prop.value.decode() == title:
+                hints = window.get_wm_normal_hints()
+                found.append(f"window {window.id:#x}: map state {window.get_attributes().map_state}, parent "
+                             f"{parent:#x}, WM_NORMAL_HINTS flags {hints.flags if hints else None:#x}")
+            for child in window.query_tree().children:
+                walk(child, window.id)
+        except (starter.xerror.XError, TypeError):
+            pass
+    walk(root, 0)
+    return "; ".join(found) or "no window has that title"
 
 
 def manager_name(session):
