@@ -262,7 +262,8 @@ void QtRuntime::setFormWidth(Twips width)
 {
     if (!m_frame.isKnown() && std::isnan(width.value()))
         return m_form->resize(m_clientAtStart.width(), m_form->height());
-    const int client = pixelsX(width) - (m_frame.isKnown() ? m_frame.margins().left() + m_frame.margins().right() : 0);
+    const QMargins frame = m_frame.isKnown() ? m_frame.margins() : QMargins();
+    const int client = pixelsX(width) - frame.left() - frame.right();
     m_form->resize(m_system->keptClientSize(m_form.get(), QSize(client, m_form->height())));
 }
 
@@ -270,7 +271,8 @@ void QtRuntime::setFormHeight(Twips height)
 {
     if (!m_frame.isKnown() && std::isnan(height.value()))
         return m_form->resize(m_form->width(), m_clientAtStart.height());
-    const int client = pixelsY(height) - (m_frame.isKnown() ? m_frame.margins().top() + m_frame.margins().bottom() : 0);
+    const QMargins frame = m_frame.isKnown() ? m_frame.margins() : QMargins();
+    const int client = pixelsY(height) - frame.top() - frame.bottom();
     m_form->resize(m_system->keptClientSize(m_form.get(), QSize(m_form->width(), client)));
 }
 

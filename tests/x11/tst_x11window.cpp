@@ -454,7 +454,6 @@ void X11WindowTest::frameNotToldInTimeIsUnknown()
     rt::qt::x11::Desktop desktop = rt::qt::x11::Desktop::read(*screen);
     QVERIFY(!desktop.managerRuns());
     desktop.ownsSelection = true;
-    desktop.ewmhCheck = screen->root;
     desktop.answersFrameRequests = true;
     QWidget window;
     window.resize(100, 100);

@@ -104,7 +104,7 @@ std::optional<QString> NewWindowOutput::find(std::chrono::milliseconds bound)
 {
     const trace::Span span("output-probe");
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    const OutputRegistry registry;
+    const OutputRegistry registry(OutputRegistry::Binds::ForASurface);
     if (!registry.connected() || !registry.compositor() || !registry.shm() || !registry.shell())
         return std::nullopt;
     wl_display *display = registry.display();

@@ -67,6 +67,10 @@ void OutputRegistry::global(void *data, wl_registry *registry, uint32_t id, cons
         self->m_outputs.push_back(std::move(output));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         self->m_xdgOutputs = bind<zxdg_output_manager_v1>(registry, id, &zxdg_output_manager_v1_interface, 3, version);
+    } else if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
+        self->m_decorationManager = true;
+    } else if (!self->m_forASurface) {
+        return;
     } else if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
         self->m_compositor = bind<wl_compositor>(registry, id, &wl_compositor_interface, 4, version);
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
@@ -74,12 +78,10 @@ void OutputRegistry::global(void *data, wl_registry *registry, uint32_t id, cons
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         self->m_shell = bind<xdg_wm_base>(registry, id, &xdg_wm_base_interface, 1, version);
         xdg_wm_base_add_listener(self->m_shell, &shellListener, nullptr);
-    } else if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
-        self->m_decorationManager = true;
     }
 }
 
-OutputRegistry::OutputRegistry()
+OutputRegistry::OutputRegistry(Binds binds) : m_forASurface(binds == Binds::ForASurface)
 {
     m_display = wl_display_connect(nullptr);
     if (!m_display)

@@ -34,9 +34,13 @@ public:
         int32_t transform = 0;
     };
 
+    // What is bound besides the outputs: what a surface of one's own needs
+    // (compositor, shared memory, shell), only where one is shown.
+    enum class Binds { OutputsOnly, ForASurface };
+
     // Connects and reads every output; connected() is false when no
     // compositor answered.
-    OutputRegistry();
+    explicit OutputRegistry(Binds binds = Binds::OutputsOnly);
     ~OutputRegistry();
     OutputRegistry(const OutputRegistry &) = delete;
     OutputRegistry &operator=(const OutputRegistry &) = delete;
@@ -47,6 +51,7 @@ public:
     bool decorationManager() const { return m_decorationManager; }
 
     wl_display *display() const { return m_display; }
+    // Bound only with Binds::ForASurface; null where the compositor lacks one.
     wl_compositor *compositor() const { return m_compositor; }
     wl_shm *shm() const { return m_shm; }
     xdg_wm_base *shell() const { return m_shell; }
@@ -63,6 +68,7 @@ private:
     wl_shm *m_shm = nullptr;
     xdg_wm_base *m_shell = nullptr;
     std::vector<std::unique_ptr<Output>> m_outputs;
+    bool m_forASurface = false;
     bool m_decorationManager = false;
     bool m_answered = false;
 };

@@ -115,22 +115,23 @@ Desktop Desktop::read(const X11Screen &screen)
     desktop.redirects = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
 
     // The check window's own check and its name go out together.
+    bool ewmh = false;
     if (const auto named = xcb::windowValue(check)) {
         const auto againCookie = xcb_get_property(connection, 0, *named, a.supportingCheck, XCB_ATOM_WINDOW, 0, 1);
         const auto nameCookie = xcb_get_property(connection, 0, *named, a.netName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
         const auto again = propertyReply(connection, againCookie);
         const auto name = propertyReply(connection, nameCookie);
         if (xcb::windowValue(again) == named) {
-            desktop.ewmhCheck = named;
+            ewmh = true;
             desktop.managerName = text(name, a.utf8String);
         }
     }
-    if (desktop.ewmhCheck && supported && supported->type == XCB_ATOM_ATOM) {
+    if (ewmh && supported && supported->type == XCB_ATOM_ATOM) {
         const auto *listed = static_cast<const xcb_atom_t *>(xcb_get_property_value(supported.get()));
         const int count = xcb_get_property_value_length(supported.get()) / 4;
         desktop.answersFrameRequests = std::find(listed, listed + count, a.requestFrameExtents) != listed + count;
     }
-    if (!desktop.ewmhCheck && desktop.ownsSelection)
+    if (!ewmh && desktop.ownsSelection)
         desktop.managerName =
             windowClass(propertyReply(connection, xcb_get_property(connection, 0, selectionOwner, a.wmClass,
                                                                   XCB_ATOM_STRING, 0, 256)));

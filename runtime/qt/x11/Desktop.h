@@ -2,7 +2,6 @@
 
 #include "X11Screen.h"
 
-#include <optional>
 #include <string>
 
 namespace rt::qt::x11 {
@@ -34,10 +33,9 @@ struct Desktop {
     // A client holds SubstructureRedirect on the root, which only one can:
     // a manager older than ICCCM 2 (twm sets no EWMH property either).
     bool redirects = false;
-    // The check window of a running EWMH manager: one that names itself too
-    // (a value left behind by a manager that has gone does not).
-    std::optional<xcb_window_t> ewmhCheck;
-    // The EWMH manager lists _NET_REQUEST_FRAME_EXTENTS as supported.
+    // An EWMH manager runs (its check window names itself; a value left
+    // behind by one that has gone does not) and lists
+    // _NET_REQUEST_FRAME_EXTENTS as supported.
     bool answersFrameRequests = false;
     // What the manager calls itself: _NET_WM_NAME on its check window, or
     // without EWMH the class of the window that owns WM_Sn. Empty when

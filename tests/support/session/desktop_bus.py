@@ -74,6 +74,9 @@ def mutter_monitors(layout, primary, wanted):
     def display_config(method, args=None, reply=None):
         return call(bus, service, "/org/gnome/Mutter/DisplayConfig", service, method, args, reply)
 
+    def current(monitor):
+        return next(m for m in monitor[1] if m[6].get("is-current"))
+
     serial, monitors, _, properties = display_config("GetCurrentState", reply=STATE)
     free = list(monitors)
     logical_monitors, x = [], 0
@@ -81,9 +84,6 @@ def mutter_monitors(layout, primary, wanted):
         size, scale = want.split("@")
         width, height = (int(side) for side in size.split("x"))
         scale = float(scale)
-
-        def current(monitor):
-            return next(m for m in monitor[1] if m[6].get("is-current"))
         # Monitors are told apart by their modes; of equal ones, the first left.
         monitor = next((m for m in free if current(m)[1:3] == (width, height)), None)
         if monitor is None:
