@@ -18,8 +18,13 @@ struct OwnOption {
 constexpr OwnOption ownOptions[] = {
     {"--print", CommandLine::Action::Print,
      "measure as the window does, print the report and exit; the\n"
-     "              board is not shown (a window manager or compositor is\n"
-     "              asked with a small window of its own)"},
+     "              board is not shown, but a window manager or compositor\n"
+     "              is asked with a small window of its own, which may show\n"
+     "              for a moment"},
+    {"--format", CommandLine::Action::Show,
+     "FORM after it: the form of the --print report, text (the\n"
+     "              default, with where each number comes from), markdown or\n"
+     "              json"},
     {"--help", CommandLine::Action::Help, "print this text and exit"},
     {"--version", CommandLine::Action::Version, "print the version and exit"},
 };
@@ -53,8 +58,25 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
 {
     CommandLine result;
     std::vector<CommandLine::Action> asked;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
+        if (argument == "--format" || argument.starts_with("--format=")) {
+            std::string_view name;
+            if (argument.size() > 8) {
+                name = argument.substr(9);
+            } else if (i + 1 < arguments.size()) {
+                name = arguments[++i];
+            } else {
+                return misuse("option ", argument, " needs a value: text, markdown or json");
+            }
+            const auto format = reportFormat(name);
+            if (!format)
+                return misuse("unknown report format ", name, ": text, markdown or json");
+            result.format = *format;
+            formatGiven = true;
+            continue;
+        }
         const auto own = std::find_if(std::begin(ownOptions), std::end(ownOptions),
                                       [&](const OwnOption &option) { return option.name == argument; });
         if (own != std::end(ownOptions)) {
@@ -101,6 +123,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
             break;
         }
     }
+    if (formatGiven && result.action == CommandLine::Action::Show)
+        return misuse("option ", "--format", " is for --print: the window has a menu to copy each form");
     return result;
 }
 
@@ -114,7 +138,7 @@ CommandLine parseCommandLine(int argc, char *argv[], std::span<const ToolkitOpti
 
 std::string usageText(std::span<const ToolkitOption> toolkit)
 {
-    std::string text = "Usage: coordboard [--print | --help | --version]";
+    std::string text = "Usage: coordboard [--print [--format FORM] | --help | --version]";
     text.append(toolkit.empty() ? "\n" : " [toolkit options]\n");
     text.append("Shows a window of picture boxes, buttons and labels placed in twips and reports\n"
                 "where they landed. Ctrl+C or the window's context menu copies the report.\n\nOptions:\n");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReportText.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +31,8 @@ struct CommandLine {
     Action action = Action::Show;
     // For Misuse: the line that says what is wrong.
     std::string misuse;
+    // For Print: the form of the report (--format).
+    ReportFormat format = ReportFormat::Text;
     // The toolkit options given, by name without dashes, with their values.
     std::vector<std::pair<std::string, std::string>> toolkit;
 

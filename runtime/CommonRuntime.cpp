@@ -29,6 +29,11 @@ double CommonRuntime::devicePixelsPerPixel() const
     return scale().devicePixelsPerPixel;
 }
 
+double CommonRuntime::dotsPerInchX() const
+{
+    return scale().dotsPerInchX;
+}
+
 double CommonRuntime::dotsPerInchY() const
 {
     return scale().dotsPerInchY;
@@ -144,11 +149,11 @@ int CommonRuntime::run()
     return m_exitStatus.value_or(status);
 }
 
-int CommonRuntime::print()
+int CommonRuntime::print(ReportFormat format)
 {
     if (!load())
         return *m_exitStatus;
-    const std::optional<std::string> text = reportText("\n");
+    const std::optional<std::string> text = reportText(format, "\n");
     if (!text)
         return *m_exitStatus;
     std::fwrite(text->data(), 1, text->size(), stdout);
@@ -159,16 +164,18 @@ int CommonRuntime::print()
     return 0;
 }
 
-std::optional<std::string> CommonRuntime::reportText(std::string_view newline)
+Report CommonRuntime::makeReport()
+{
+    Report made{platformFacts(), scale().dotsPerInchX, scale().dotsPerInchY, scale().perPixelX, scale().perPixelY, {}};
+    for (const window::Control label : window::reportLabels)
+        made.captions.push_back(caption(label));
+    return made;
+}
+
+std::optional<std::string> CommonRuntime::reportText(ReportFormat format, std::string_view newline)
 {
     std::string text;
-    const bool made = dispatch([&] {
-        const ReportHeader header{platformFacts(), scale().dotsPerInchX, scale().dotsPerInchY};
-        for (const std::string &line :
-             reportLines(header, [this](window::Control label) { return caption(label); }))
-            text.append(line).append(newline);
-    });
-    if (!made)
+    if (!dispatch([&] { text = reportDocument(makeReport(), format, newline); }))
         return std::nullopt;
     return text;
 }

@@ -39,12 +39,12 @@ public:
     int run();
     // Raises the load event as for the window, then writes the report to
     // stdout instead of showing the window; the program's exit status.
-    int print();
+    int print(ReportFormat format = ReportFormat::Text);
 
-    // The report as it stands, each line ended by newline: the header, then
-    // each report label's text. Made under the runtime's error handling:
-    // nothing when an error ended the program on the way.
-    std::optional<std::string> reportText(std::string_view newline);
+    // The report as it stands, each line ended by newline (see
+    // reportDocument). Made under the runtime's error handling: nothing when
+    // an error ended the program on the way.
+    std::optional<std::string> reportText(ReportFormat format, std::string_view newline);
 
     // Runs code of the program's under the runtime's error handling. False when
     // it ended the program (End or an error); exitStatus() then tells how.
@@ -62,6 +62,7 @@ protected:
 
     // The text a label shows now.
     virtual std::string caption(window::Control label) const = 0;
+    // Where the numbers come from, asked afresh for each report.
     virtual PlatformFacts platformFacts() = 0;
 
     // Takes the scale of the run from the screen's device pixels per inch
@@ -72,8 +73,11 @@ protected:
     void takeScale(double dotsPerInchX, double dotsPerInchY, double devicePixelsPerPixel = 1.0);
     // Device pixels per backend pixel, as taken.
     double devicePixelsPerPixel() const;
-    // The DPI down the screen that scale was taken from.
+    // The DPI across and down the screen that scale was taken from.
+    double dotsPerInchX() const;
     double dotsPerInchY() const;
+    // The report as it stands; throws what the backend's facts throw.
+    Report makeReport();
     int pixelsX(Twips length) const;
     int pixelsY(Twips length) const;
     Twips twipsX(int pixels) const;

@@ -1,38 +1,50 @@
 #pragma once
 
+#include "ReportFacts.h"
 #include "window/Layout.h"
 
-#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rt {
 
-// Where a report was measured, as the backend knows it.
-struct PlatformFacts {
-    std::string platform;      // "xcb", "wayland", "windows" ...
-    std::string windowManager; // empty when not known
-    double outputScale = 1.0;  // device pixels per pixel of the window system
-    std::string toolkit;       // "Qt 6.4.2"
-    // Why the window's frame, and so its outer size, is unknown (the system
-    // draws it and tells nothing of its size, say): the header says it.
-    // Empty when the frame is known.
-    std::string frameUnknown = {};
-    // The screen the numbers belong to, as the system names it ("output
-    // eDP-1 2560x1600"); empty where the system has no name for it.
-    std::string screen = {};
-};
-
-struct ReportHeader {
+// Everything the report says: the facts of the platform, the scale of the
+// run and each report label's text, in the order of window::reportLabels.
+struct Report {
     PlatformFacts facts;
+    // The DPI the run measures with, in device pixels per inch, and the
+    // factors the program read.
     double dotsPerInchX = 0.0;
     double dotsPerInchY = 0.0;
+    float twipsPerPixelX = 0.0f;
+    float twipsPerPixelY = 0.0f;
+    std::vector<std::string> captions;
 };
 
-// The report as text people paste and scripts read: one header line, then
-// one line per report label, its name, a tab and the text it shows, in the
-// order the load-time report writes them. No line ends are added.
-std::vector<std::string> reportLines(const ReportHeader &header,
-                                     const std::function<std::string(window::Control)> &caption);
+enum class ReportFormat { Text, Markdown, Json };
+
+// The format --format names ("text", "markdown", "json").
+std::optional<ReportFormat> reportFormat(std::string_view name);
+
+// The report in one of its forms, each line ended by newline:
+//   text: the header line; one line per report label, its name, a tab and
+//         the text it shows; then, after an empty line, where the numbers
+//         come from, one short line each;
+//   markdown: the same as a table and a list that issue trackers render;
+//   json: one object with numbers as numbers, for scripts.
+std::string reportDocument(const Report &report, ReportFormat format, std::string_view newline);
+
+// The header line alone.
+std::string reportHeader(const Report &report);
+
+// What one report label's number is and where it came from, in a sentence
+// or two (the label's tooltip); index is its place in window::reportLabels.
+struct LabelSource {
+    std::string meaning; // what the number is
+    std::string detail;  // its pixels and source; may be empty
+};
+LabelSource labelSource(const Report &report, std::size_t index);
 
 } // namespace rt

@@ -57,7 +57,7 @@ template <class Form, class Backend> int startProgram(Backend &backend)
     std::optional<Form> form;
     if (!runtime->dispatch([&] { form.emplace(*runtime); }))
         return *runtime->exitStatus();
-    return print ? runtime->print() : runtime->run();
+    return print ? runtime->print(commandLine.format) : runtime->run();
 }
 
 } // namespace rt

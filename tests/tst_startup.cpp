@@ -43,7 +43,13 @@ public:
 
 protected:
     std::string caption(window::Control) const override { return {}; }
-    rt::PlatformFacts platformFacts() override { return {"test", {}, 1.0, "none"}; }
+    rt::PlatformFacts platformFacts() override
+    {
+        rt::PlatformFacts facts;
+        facts.platform = "test";
+        facts.toolkit = "none";
+        return facts;
+    }
     void bindClick(window::Control, std::function<void()>) override {}
     void show(window::Control) override {}
     int eventLoop() override { return 0; }

@@ -6,7 +6,7 @@ namespace rt::qt {
 
 WindowSystem::DotsPerInch OffscreenSystem::dotsPerInch()
 {
-    return qtscreen::dotsPerInch();
+    return qtscreen::dotsPerInch("Qt's logical DPI of its screen");
 }
 
 double OffscreenSystem::devicePixelsPerPixel()
@@ -14,20 +14,20 @@ double OffscreenSystem::devicePixelsPerPixel()
     return qtscreen::devicePixelsPerPixel();
 }
 
-QSize OffscreenSystem::screenPixels()
+WindowSystem::Monitor OffscreenSystem::monitor()
 {
-    return qtscreen::pixels();
+    return qtscreen::monitor("Qt's primary screen");
 }
 
-std::string OffscreenSystem::managerName()
+PlatformFacts::Manager OffscreenSystem::manager()
 {
-    return {};
+    return {PlatformFacts::Manager::Kind::None};
 }
 
 // These platforms know their frame before the window is shown, or have none.
 Frame OffscreenSystem::learnFrame(QWidget *window)
 {
-    return Frame::known(qtscreen::frame(window));
+    return Frame::known(qtscreen::frame(window), "Qt's frame margins of the window");
 }
 
 } // namespace rt::qt

@@ -11,8 +11,8 @@ class OffscreenSystem : public WindowSystem {
 public:
     DotsPerInch dotsPerInch() override;
     double devicePixelsPerPixel() override;
-    QSize screenPixels() override;
-    std::string managerName() override;
+    Monitor monitor() override;
+    PlatformFacts::Manager manager() override;
     Frame learnFrame(QWidget *window) override;
 };
 

@@ -7,6 +7,7 @@
 #include "Trace.h"
 #include "WindowSystemChoice.h"
 #include "runtime/Errors.h"
+#include "runtime/LabelMeanings.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -66,6 +67,8 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
     m_system = chooseWindowSystem();
     const WindowSystem::DotsPerInch dpi = m_system->dotsPerInch();
     takeScale(dpi.x, dpi.y, m_system->devicePixelsPerPixel());
+    m_dpiSource = dpi.source;
+    m_desktopDpi = dpi.desktopValue;
 
     // The part of each picture that can ever be seen: boxes never change size
     // and draw their picture unscaled from the client corner, cut off at the
@@ -157,8 +160,8 @@ void QtRuntime::makeForm(const window::ControlSpec &spec)
     m_form->resize(pixelRect(spec.rect).size());
     // A system asked for the frame answers while the rest is built.
     m_system->windowMade(m_form.get());
-    new ReportCopy(m_form.get(), [this]() -> std::optional<QString> {
-        const std::optional<std::string> text = reportText("\n");
+    new ReportCopy(m_form.get(), [this](ReportFormat format) -> std::optional<QString> {
+        const std::optional<std::string> text = reportText(format, "\n");
         return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
     });
 }
@@ -200,12 +203,12 @@ QWidget *QtRuntime::makeLine(const window::ControlSpec &spec)
 
 Twips QtRuntime::screenWidth()
 {
-    return toTwips(m_system->screenPixels().width(), twipsPerPixelX());
+    return toTwips(m_system->monitor().pixels.width(), twipsPerPixelX());
 }
 
 Twips QtRuntime::screenHeight()
 {
-    return toTwips(m_system->screenPixels().height(), twipsPerPixelY());
+    return toTwips(m_system->monitor().pixels.height(), twipsPerPixelY());
 }
 
 QWidget *QtRuntime::checkedWidget(Control control, Property property) const
@@ -264,7 +267,7 @@ void QtRuntime::setFormWidth(Twips width)
         return m_form->resize(m_clientAtStart.width(), m_form->height());
     const QMargins frame = m_frame.isKnown() ? m_frame.margins() : QMargins();
     const int client = pixelsX(width) - frame.left() - frame.right();
-    m_form->resize(m_system->keptClientSize(m_form.get(), QSize(client, m_form->height())));
+    resizeClient(QSize(client, m_form->height()));
 }
 
 void QtRuntime::setFormHeight(Twips height)
@@ -273,7 +276,17 @@ void QtRuntime::setFormHeight(Twips height)
         return m_form->resize(m_form->width(), m_clientAtStart.height());
     const QMargins frame = m_frame.isKnown() ? m_frame.margins() : QMargins();
     const int client = pixelsY(height) - frame.top() - frame.bottom();
-    m_form->resize(m_system->keptClientSize(m_form.get(), QSize(m_form->width(), client)));
+    resizeClient(QSize(m_form->width(), client));
+}
+
+void QtRuntime::resizeClient(QSize requested)
+{
+    const QSize kept = m_system->keptClientSize(m_form.get(), requested);
+    if (requested.width() < kept.width())
+        m_smallest.setWidth(kept.width());
+    if (requested.height() < kept.height())
+        m_smallest.setHeight(kept.height());
+    m_form->resize(kept);
 }
 
 void QtRuntime::setCaption(Control control, std::string_view text)
@@ -288,21 +301,71 @@ std::string QtRuntime::caption(Control label) const
 
 PlatformFacts QtRuntime::platformFacts()
 {
-    return {QGuiApplication::platformName().toStdString(), m_system->managerName(), devicePixelsPerPixel(),
-            "Qt " + std::string(qVersion()), m_frame.unknownBecause(), m_system->screenName()};
+    const double scale = devicePixelsPerPixel();
+    const auto device = [scale](int pixels) { return int(std::lround(pixels * scale)); };
+    const WindowSystem::Monitor monitor = m_system->monitor();
+
+    PlatformFacts facts;
+    facts.platform = QGuiApplication::platformName().toStdString();
+    facts.toolkit = "Qt " + std::string(qVersion());
+    facts.dpi = {dotsPerInchX() / scale, dotsPerInchY() / scale, m_dpiSource, m_desktopDpi, scale,
+                 m_system->scaleSource()};
+    if (monitor.millimetres.width() > 0 && monitor.millimetres.height() > 0) {
+        facts.dpi.physicalX = monitor.pixels.width() * 25.4 / monitor.millimetres.width();
+        facts.dpi.physicalY = monitor.pixels.height() * 25.4 / monitor.millimetres.height();
+    }
+    facts.monitor = {monitor.name,         monitor.pixels.x(),    monitor.pixels.y(),
+                     monitor.pixels.width(), monitor.pixels.height(), monitor.chosen, monitor.placed};
+    facts.manager = m_system->manager();
+    if (m_frame.isKnown()) {
+        const QMargins &m = m_frame.margins();
+        facts.frame = {PlatformFacts::Frame::Margins{device(m.left()), device(m.top()), device(m.right()),
+                                                     device(m.bottom())},
+                       m_frame.source()};
+    } else {
+        facts.frame = {std::nullopt, m_frame.unknownBecause()};
+    }
+    if (m_smallest.width() > 0 && m_smallest.height() > 0) {
+        facts.smallestClient = PlatformFacts::Smallest{device(m_smallest.width()), device(m_smallest.height())};
+        facts.smallestSource = m_system->smallestSource();
+    }
+    return facts;
+}
+
+// A source that cannot be read now leaves the meaning alone: the copied
+// report, which is made the same way, says what went wrong.
+void QtRuntime::describeLabels()
+{
+    std::optional<Report> made;
+    try {
+        made = makeReport();
+    } catch (const std::exception &) {
+    }
+    for (std::size_t i = 0; i < window::reportLabels.size(); ++i) {
+        const LabelSource source = made ? labelSource(*made, i) : LabelSource{std::string(labelMeanings[i].meaning), {}};
+        QString text = QCoreApplication::translate("Report", source.meaning.c_str());
+        if (!source.detail.empty())
+            text.append(QStringLiteral(": ")).append(QString::fromStdString(source.detail));
+        QWidget *label = widget(window::reportLabels[i]);
+        label->setToolTip(text);
+        label->setAccessibleDescription(text);
+    }
 }
 
 void QtRuntime::bindClick(Control button, std::function<void()> handler)
 {
     auto *widget = static_cast<QPushButton *>(m_widgets[button.index].data());
-    QObject::connect(widget, &QPushButton::clicked, m_form.get(),
-                     [this, handler = std::move(handler)] { dispatch(handler); });
+    QObject::connect(widget, &QPushButton::clicked, m_form.get(), [this, handler = std::move(handler)] {
+        if (dispatch(handler))
+            describeLabels();
+    });
 }
 
 void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
+        describeLabels();
         m_system->loadEnded(m_form.get());
         m_system->place(m_form.get());
         m_form->show();

@@ -62,6 +62,12 @@ private:
     QRect pixelRect(const window::Rect &rect) const;
     QWidget *container(const window::ControlSpec &spec) const;
     QWidget *checkedWidget(window::Control control, Property property) const;
+    // Asks the window system for this client size; notes what it kept of a
+    // smaller one.
+    void resizeClient(QSize requested);
+    // Each report label's tooltip and accessible description say its
+    // meaning and source, as the labels read now.
+    void describeLabels();
 
     void makeForm(const window::ControlSpec &spec);
     QWidget *makeButton(const window::ControlSpec &spec);
@@ -72,7 +78,12 @@ private:
     std::unique_ptr<QWidget> m_form;
     std::array<QPointer<QWidget>, window::layout.size()> m_widgets{};
     std::unique_ptr<WindowSystem> m_system;
+    // The DPI as taken for the run, with its source.
+    std::string m_dpiSource;
+    std::string m_desktopDpi;
     Frame m_frame = Frame::unknown("window frame not learnt");
+    // The client size kept where a write asked for less, in Qt's pixels.
+    QSize m_smallest;
     // The client's size once the window was built and its frame learnt.
     QSize m_clientAtStart;
     bool m_shown = false;

@@ -25,18 +25,35 @@ double devicePixelsPerPixel()
     return std::isfinite(ratio) && ratio >= 1.0 ? double(std::lround(ratio)) : 1.0;
 }
 
-WindowSystem::DotsPerInch dotsPerInch()
+WindowSystem::DotsPerInch dotsPerInch(const std::string &qtDefault)
 {
     const QScreen *screen = primary();
     const double ratio = devicePixelsPerPixel();
-    return {screen->logicalDotsPerInchX() * ratio, screen->logicalDotsPerInchY() * ratio};
+    const std::string source = dpiSource(screen->logicalDotsPerInchY());
+    return {screen->logicalDotsPerInchX() * ratio, screen->logicalDotsPerInchY() * ratio,
+            source.empty() ? qtDefault : source};
 }
 
-QSize pixels()
+std::string dpiSource(double dotsPerInch)
 {
-    const QSize size = primary()->geometry().size();
+    for (const char *name : {"QT_FONT_DPI", "QT_WAYLAND_FORCE_DPI"}) {
+        if (name[3] == 'W' && QGuiApplication::platformName() != QLatin1String("wayland"))
+            continue;
+        const int value = qEnvironmentVariableIntValue(name);
+        if (value > 0 && value == dotsPerInch)
+            return std::string(name) + "=" + std::to_string(value);
+    }
+    return {};
+}
+
+WindowSystem::Monitor monitor(std::string chosen)
+{
+    const QScreen *screen = primary();
     const double ratio = devicePixelsPerPixel();
-    return QSize(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
+    const QRect area = screen->geometry();
+    const QRect pixels(int(std::lround(area.x() * ratio)), int(std::lround(area.y() * ratio)),
+                       int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)));
+    return {pixels, true, screen->name().toStdString(), std::move(chosen), screen->physicalSize()};
 }
 
 QMargins frame(QWidget *window)

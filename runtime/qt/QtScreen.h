@@ -4,6 +4,8 @@
 
 #include <QSize>
 
+#include <string>
+
 class QScreen;
 
 namespace rt::qt {
@@ -18,8 +20,15 @@ namespace qtscreen {
 QScreen *primary();
 // Device pixels per Qt pixel: Qt 6.4 knows whole output scales only.
 double devicePixelsPerPixel();
-WindowSystem::DotsPerInch dotsPerInch();
-QSize pixels();
+// Qt's DPI; its source is the variable that set it where one did (see
+// dpiSource), otherwise qtDefault.
+WindowSystem::DotsPerInch dotsPerInch(const std::string &qtDefault);
+// The variable that sets Qt's logical DPI to this value, if one does:
+// "QT_FONT_DPI=120", also "QT_WAYLAND_FORCE_DPI=144" on Wayland; empty
+// otherwise.
+std::string dpiSource(double dotsPerInch);
+// Qt's screen as a monitor.
+WindowSystem::Monitor monitor(std::string chosen);
 // Qt's own frame of the window: what its platform knows of it.
 QMargins frame(QWidget *window);
 

@@ -4,9 +4,14 @@
 
 namespace rt::qt {
 
-std::string WindowSystem::screenName()
+std::string WindowSystem::scaleSource()
 {
     return {};
+}
+
+std::string WindowSystem::smallestSource()
+{
+    return "Qt's least, 1 px";
 }
 
 void WindowSystem::windowMade(QWidget *) {}

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Frame.h"
+#include "runtime/ReportFacts.h"
 
-#include <QSize>
+#include <QRect>
+#include <QSizeF>
 
 #include <optional>
 #include <string>
@@ -21,6 +23,19 @@ public:
     struct DotsPerInch {
         double x;
         double y;
+        // Where it came from ("the Xft.dpi resource", "QT_FONT_DPI=120").
+        std::string source = {};
+        // A desktop's value the toolkit does not take as it stands.
+        std::string desktopValue = {};
+    };
+
+    // The monitor the board measures.
+    struct Monitor {
+        QRect pixels;        // device pixels
+        bool placed = true;  // whether pixels.topLeft() is its place
+        std::string name;    // empty when the system names none
+        std::string chosen;  // why this one
+        QSizeF millimetres;  // empty when the system tells no size
     };
 
     virtual ~WindowSystem() = default;
@@ -29,14 +44,14 @@ public:
     virtual DotsPerInch dotsPerInch() = 0;
     // Device pixels per pixel of Qt's: 1 where Qt works in device pixels.
     virtual double devicePixelsPerPixel() = 0;
-    // The screen the board measures, in device pixels, asked afresh.
-    virtual QSize screenPixels() = 0;
-    // The name the window manager or compositor gives itself; empty when
-    // none can be asked.
-    virtual std::string managerName() = 0;
-    // The screen the board measures as the report's header names it ("output
-    // eDP-1 2560x1600"); empty where the system has no name for it.
-    virtual std::string screenName();
+    // How devicePixelsPerPixel() was learnt; empty where there is no scale.
+    virtual std::string scaleSource();
+    // The monitor the board measures, asked afresh.
+    virtual Monitor monitor() = 0;
+    // Who manages the window, and the name it gives itself.
+    virtual PlatformFacts::Manager manager() = 0;
+    // Who decides the smallest client size the window keeps.
+    virtual std::string smallestSource();
 
     // The window exists and is hidden: a system that has to be asked for the
     // frame is asked now, so that it answers while the rest is built.

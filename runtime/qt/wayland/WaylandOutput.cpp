@@ -59,9 +59,15 @@ std::optional<WaylandOutput> WaylandOutput::read(const QString &name)
         return std::nullopt;
     const QSize mode = sideways(chosen->transform) ? chosen->mode.transposed() : chosen->mode;
     double scale = std::max(chosen->bufferScale, 1);
-    if (!chosen->logical.isEmpty() && chosen->logical != mode)
+    std::string source = "the wl_output scale";
+    if (!chosen->logical.isEmpty() && chosen->logical != mode) {
         scale = outputScale(mode, chosen->logical);
-    return WaylandOutput{chosen->name, mode, scale, registry.decorationManager()};
+        source = "the mode " + std::to_string(mode.width()) + "x" + std::to_string(mode.height())
+                 + " over the xdg_output logical size " + std::to_string(chosen->logical.width()) + "x"
+                 + std::to_string(chosen->logical.height())
+                 + (std::abs(scale * 120.0 - std::round(scale * 120.0)) < 1e-9 ? ", to the nearest 1/120" : "");
+    }
+    return WaylandOutput{chosen->name, mode, scale, std::move(source), registry.decorationManager()};
 }
 
 } // namespace rt::qt

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace rt::qt {
 
@@ -15,6 +16,8 @@ public:
     QString name;
     QSize mode;
     double scale = 1.0;
+    // How the scale was learnt.
+    std::string scaleSource;
     // Whether the compositor offers to draw windows' frames itself
     // (xdg-decoration).
     bool decoratesWindows = false;

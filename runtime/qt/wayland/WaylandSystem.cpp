@@ -63,7 +63,14 @@ WaylandSystem::WaylandSystem() : m_screen(screenOfNewWindow()), m_output(outputO
 // Qt's logical DPI is the DPI of one logical pixel of the output.
 WindowSystem::DotsPerInch WaylandSystem::dotsPerInch()
 {
-    return {m_screen->logicalDotsPerInchX() * m_output.scale, m_screen->logicalDotsPerInchY() * m_output.scale};
+    const std::string source = qtscreen::dpiSource(m_screen->logicalDotsPerInchY());
+    return {m_screen->logicalDotsPerInchX() * m_output.scale, m_screen->logicalDotsPerInchY() * m_output.scale,
+            source.empty() ? "Qt's default for a Wayland output, which tells no DPI" : source};
+}
+
+std::string WaylandSystem::scaleSource()
+{
+    return m_output.scaleSource;
 }
 
 // Qt's pixel is the output's logical pixel: at a fractional scale Qt 6.4
@@ -76,18 +83,20 @@ double WaylandSystem::devicePixelsPerPixel()
 }
 
 // The mode of the output the numbers belong to, asked afresh: its device
-// pixels, whatever the layout.
-QSize WaylandSystem::screenPixels()
-{
-    return outputOf(m_screen).mode;
-}
-
-// Named as the compositor names the output, with its mode as it is now.
-std::string WaylandSystem::screenName()
+// pixels, whatever the layout. Where it lies in the compositor's layout is
+// in logical pixels of another space, and no place is given.
+WindowSystem::Monitor WaylandSystem::monitor()
 {
     const WaylandOutput output = outputOf(m_screen);
-    return "output " + output.name.toStdString() + " " + std::to_string(output.mode.width()) + "x"
-           + std::to_string(output.mode.height());
+    return {QRect(QPoint(), output.mode), false, output.name.toStdString(),
+            QGuiApplication::screens().size() > 1 ? "the output a new window opens on, as the compositor showed"
+                                                  : "the only output",
+            m_screen->physicalSize()};
+}
+
+std::string WaylandSystem::smallestSource()
+{
+    return "Qt's least, 1 px: xdg-shell lets the client choose its size";
 }
 
 // Drawn for that output from the first frame: Qt takes the buffer scale of
@@ -100,9 +109,9 @@ void WaylandSystem::windowMade(QWidget *window)
 }
 
 // A client cannot ask a Wayland compositor who it is.
-std::string WaylandSystem::managerName()
+PlatformFacts::Manager WaylandSystem::manager()
 {
-    return {};
+    return {PlatformFacts::Manager::Kind::Unnamed, {}, "compositor"};
 }
 
 // Showing the window here, before the load event has filled the labels,
@@ -141,7 +150,9 @@ Frame WaylandSystem::learnFrame(QWidget *window)
         if (!sizedByCompositor(window))
             window->resize(client);
     }
-    return Frame::known(qtscreen::frame(window));
+    const QMargins frame = qtscreen::frame(window);
+    return Frame::known(frame, frame.isNull() ? "none: the compositor shows the window without one"
+                                              : "drawn by Qt's Wayland plugin, its decoration's margins");
 }
 
 // The load has written every label: the window may paint (see learnFrame()).

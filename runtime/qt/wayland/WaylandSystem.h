@@ -19,9 +19,10 @@ public:
 
     DotsPerInch dotsPerInch() override;
     double devicePixelsPerPixel() override;
-    QSize screenPixels() override;
-    std::string managerName() override;
-    std::string screenName() override;
+    std::string scaleSource() override;
+    Monitor monitor() override;
+    PlatformFacts::Manager manager() override;
+    std::string smallestSource() override;
     void windowMade(QWidget *window) override;
     Frame learnFrame(QWidget *window) override;
     void loadEnded(QWidget *window) override;

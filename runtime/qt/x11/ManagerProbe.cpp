@@ -75,7 +75,7 @@ void ManagerProbe::ask(QWidget *form)
     // one by hand, holding the whole server until a person clicks.
     QPoint at(0, 0);
     if (const auto monitor = RandrMonitors::primary(m_screen))
-        at = monitor->center();
+        at = monitor->pixels.center();
 
     // Mapped at 2x2 and then asked for 1x1, as any window is asked to
     // shrink: fluxbox keeps a taller client for a window mapped at 1x1 than

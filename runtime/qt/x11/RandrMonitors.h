@@ -1,8 +1,7 @@
 #pragma once
 
 #include "X11Screen.h"
-
-#include <QRect>
+#include "runtime/qt/WindowSystem.h"
 
 #include <optional>
 
@@ -19,7 +18,9 @@ public:
     // first active one when none is flagged, and the whole X screen when no
     // monitor is active. Empty when the server has no RandR monitors at all
     // (before RandR 1.5).
-    static std::optional<QRect> primary(const X11Screen &screen);
+    // With its size in millimetres and why it was chosen; its RandR name too
+    // when named (one more round trip).
+    static std::optional<WindowSystem::Monitor> primary(const X11Screen &screen, bool named = false);
 };
 
 } // namespace rt::qt::x11

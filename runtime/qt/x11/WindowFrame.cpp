@@ -62,24 +62,24 @@ Frame WindowFrame::learn(const X11Screen &screen, const Desktop &desktop,
                          const std::optional<ManagerProbe::Answer> &probed, QWidget *window)
 {
     if (!desktop.managerRuns())
-        return Frame::known(QMargins());
+        return Frame::known(QMargins(), "none, as no window manager runs");
     // On XWayland a manager that leaves windows unframed on the X side
     // (wlroots') leaves the frame to the compositor, which draws one (sway)
     // or none (cage) and tells an X client nothing of it.
     if (desktop.onXWayland && probed && probed->frame.isNull())
         return Frame::drawnBySystem();
     if (readable(probed))
-        return Frame::known(probed->frame);
+        return Frame::known(probed->frame, "measured around a probe window the manager framed");
     if (desktop.answersFrameRequests) {
         if (const auto frame = askedFrame(screen, desktop, window))
-            return Frame::known(*frame);
+            return Frame::known(*frame, "_NET_FRAME_EXTENTS, asked with _NET_REQUEST_FRAME_EXTENTS");
         return Frame::unknown("window frame not told by the window manager within "
                               + std::to_string(answerTimeout.count()) + " ms");
     }
     // Qt's own figure for a shown window would count a manager's see-through
     // shadow as frame; the measured one does not.
     if (const auto frame = FrameProbe::measure(screen.connection, window))
-        return Frame::known(*frame);
+        return Frame::known(*frame, "measured around the window where the manager drew it");
     return Frame::unknown("window frame not drawn by the window manager in time to be measured");
 }
 

@@ -27,9 +27,14 @@ WindowSystem::DotsPerInch X11System::dotsPerInch()
 {
     if (qEnvironmentVariableIntValue("QT_FONT_DPI") <= 0) {
         if (const auto dpi = XftDpi::of(m_screen))
-            return {*dpi, *dpi};
+            return *dpi;
     }
-    return qtscreen::dotsPerInch();
+    return qtscreen::dotsPerInch("Qt's default: the desktop sets no Xft.dpi resource and no XSETTINGS Xft/DPI");
+}
+
+std::string X11System::scaleSource()
+{
+    return "X11 has no output scale";
 }
 
 // Qt's own scaling is off (QtApplication), and X11 has no buffer scale.
@@ -40,16 +45,30 @@ double X11System::devicePixelsPerPixel()
 
 // The primary monitor as RandR reports it right now; Qt's copy may disagree
 // (see RandrMonitors).
-QSize X11System::screenPixels()
+WindowSystem::Monitor X11System::monitor()
 {
-    if (const auto monitor = RandrMonitors::primary(m_screen))
-        return monitor->size();
-    return qtscreen::pixels();
+    if (auto monitor = RandrMonitors::primary(m_screen, true))
+        return std::move(*monitor);
+    return qtscreen::monitor("the X screen as Qt reports it: the X server has no RandR monitors");
 }
 
-std::string X11System::managerName()
+PlatformFacts::Manager X11System::manager()
 {
-    return m_desktop.managerName;
+    using Kind = PlatformFacts::Manager::Kind;
+    if (!m_desktop.managerRuns())
+        return {Kind::None};
+    if (m_desktop.managerName.empty())
+        return {Kind::Unnamed};
+    return {Kind::Named, m_desktop.managerName};
+}
+
+std::string X11System::smallestSource()
+{
+    if (!m_desktop.managerRuns())
+        return "the X server's least, 1 px, as no window manager runs";
+    if (WindowFrame::readable(m_answer))
+        return "what the window manager kept for its own 1x1 request (a probe window)";
+    return "Qt's least, 1 px: the window manager's answer to its probe window was not read";
 }
 
 // A manager is asked at once, so that it answers while the rest is built.

@@ -1,6 +1,7 @@
 #include "XftDpi.h"
 
 #include "Xcb.h"
+#include "runtime/Arithmetic.h"
 
 #include <QByteArray>
 #include <QList>
@@ -90,8 +91,7 @@ std::optional<int> settingsDpi(const QByteArray &blob)
     return std::nullopt;
 }
 
-// The value of a resource line "Xft.dpi:\t120", rounded as Qt rounds the
-// fraction GNOME once wrote.
+// The value of a resource line "Xft.dpi:\t120".
 std::optional<double> resourceDpi(const QByteArray &database)
 {
     std::optional<double> found;
@@ -102,14 +102,14 @@ std::optional<double> resourceDpi(const QByteArray &database)
         bool ok = false;
         const double value = line.mid(colon + 1).trimmed().toDouble(&ok);
         if (ok)
-            found = std::round(value); // a later line overrides an earlier one
+            found = value; // a later line overrides an earlier one
     }
     return found;
 }
 
 } // namespace
 
-std::optional<double> XftDpi::of(const X11Screen &screen)
+std::optional<WindowSystem::DotsPerInch> XftDpi::of(const X11Screen &screen)
 {
     xcb_connection_t *connection = screen.connection;
     // Each round of questions goes out before its answers are awaited.
@@ -128,15 +128,31 @@ std::optional<double> XftDpi::of(const X11Screen &screen)
 
     if (owner && owner->owner != XCB_WINDOW_NONE) {
         const QByteArray blob = property(connection, askProperty(connection, owner->owner, settings, settings));
-        if (const auto dpi = settingsDpi(blob); dpi && *dpi > 0)
-            return *dpi / 1024; // whole dots per inch, as Qt takes it
+        if (const auto dpi = settingsDpi(blob); dpi && *dpi > 0) {
+            // Whole dots per inch, as Qt takes it.
+            const double taken = *dpi / 1024;
+            WindowSystem::DotsPerInch found{taken, taken, "XSETTINGS Xft/DPI " + std::to_string(*dpi) + " (1/1024 dpi)"};
+            if (*dpi % 1024 != 0)
+                found.desktopValue = "XSETTINGS Xft/DPI " + std::to_string(*dpi) + " is "
+                                     + numberText(float(*dpi / 1024.0)) + " dpi; Qt takes it cut to "
+                                     + numberText(float(taken));
+            return found;
+        }
     }
     std::optional<double> dpi = resourceDpi(common);
-    if (const auto screenDpi = resourceDpi(own))
+    std::string where = "the Xft.dpi resource (RESOURCE_MANAGER)";
+    if (const auto screenDpi = resourceDpi(own)) {
         dpi = screenDpi;
-    if (dpi && *dpi > 0)
-        return dpi;
-    return std::nullopt;
+        where = "the Xft.dpi resource of X screen " + std::to_string(screen.number) + " (SCREEN_RESOURCES)";
+    }
+    // Qt rounds the fraction GNOME once wrote.
+    const double taken = dpi ? std::round(*dpi) : 0.0;
+    if (taken <= 0)
+        return std::nullopt;
+    WindowSystem::DotsPerInch found{taken, taken, where};
+    if (taken != *dpi)
+        found.desktopValue = "Xft.dpi " + numberText(float(*dpi)) + "; Qt takes it rounded to " + numberText(float(taken));
+    return found;
 }
 
 } // namespace rt::qt::x11

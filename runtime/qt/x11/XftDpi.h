@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X11Screen.h"
+#include "runtime/qt/WindowSystem.h"
 
 #include <optional>
 
@@ -12,10 +13,11 @@ namespace rt::qt::x11 {
 // reads the resource database: RESOURCE_MANAGER on screen 0's root, with the
 // screen's own SCREEN_RESOURCES over it. Qt reads the resources from the
 // program's own root, where they are not on a second X screen, and then
-// falls back to 96. Empty when the desktop sets no DPI.
+// falls back to 96. Empty when the desktop sets no DPI. The DPI is taken as
+// Qt takes it, whole: what the desktop set is told beside it where it was not.
 class XftDpi {
 public:
-    static std::optional<double> of(const X11Screen &screen);
+    static std::optional<WindowSystem::DotsPerInch> of(const X11Screen &screen);
 };
 
 } // namespace rt::qt::x11
