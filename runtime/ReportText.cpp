@@ -403,7 +403,7 @@ std::string reportHeader(const Report &report)
     line.append(" dpi; output scale ").append(number(facts.dpi.outputScale));
     line.append("; ").append(facts.toolkit);
     if (!facts.frame.margins)
-        line.append("; window frame ").append(facts.frame.source);
+        line.append("; ").append(facts.frame.source);
     return oneLine(line);
 }
 

@@ -15,6 +15,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 import board
+import report
 from board import BOARD, starter
 
 PROGRAM = MANAGER = None
@@ -138,10 +139,10 @@ class ManagerTest(unittest.TestCase):
             # Asking must leave the user's manager running (aewm++ once died
             # when it let go of the probe window).
             self.assertIsNone(session.manager.poll(), f"{MANAGER} ended while --print asked it")
-            header, *lines = printed.stdout.splitlines()
-            texts = dict(line.split("\t", 1) for line in lines)
+            parsed = report.parse(printed.stdout)
+            header, texts = parsed.header, parsed.texts
             named = re.search(r"; window manager (.*?); \S+ dpi;", header)
-            self.assertEqual(named[1] if named else None, manager_name(session), f"the header: {header}")
+            self.assertEqual(named[1] if named else None, manager_name(session) or "unnamed", f"the header: {header}")
             process = session.start([PROGRAM])
             viewable(session, BOARD.form)
             accessible = board.Accessible(process, geometry)

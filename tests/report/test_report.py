@@ -15,6 +15,7 @@ import unittest
 from pathlib import Path
 
 import board
+import report
 from board import starter
 
 PROGRAM = VERSION = MANPAGE = None
@@ -27,12 +28,10 @@ def text_of(number):
     return str(int(number)) if float(number).is_integer() else repr(number)
 
 
-def parse(report):
+def parse(text):
     """The header line and the (name, text) pairs of a report."""
-    lines = report.split("\n")
-    if lines[-1] != "":
-        raise AssertionError(f"the report does not end with a line end: {report!r}")
-    return lines[0], [tuple(line.split("\t", 1)) for line in lines[1:-1]]
+    parsed = report.parse(text)
+    return parsed.header, parsed.labels
 
 
 class MapWatch:
@@ -120,29 +119,46 @@ class ReportTest(unittest.TestCase):
                     self.assertEqual(parse(copied), (header, lines))
                     self.assertIsNone(process.poll(), "Ctrl+C ended the program")
 
-                    # Something else on the clipboard, then the context menu.
-                    session.run(["xclip", "-selection", "clipboard", "-i"], input=b"other", check=True)
-                    starter.wait_for("xclip to own the clipboard", lambda: self.clipboard(session) == "other")
-                    watch.mapped()
-                    x, y = geometry.centre("Метка6")  # a fixed label on the window's surface
-                    self.right_click(x_input, corner[0] + x, corner[1] + y)
-                    menu = starter.wait_for("the context menu", watch.mapped)[0]
-                    box = menu.get_geometry()
-                    origin = menu.translate_coords(x_input.dpy.screen().root, 0, 0)
-                    x_input.click(-origin.x + box.width // 2, -origin.y + box.height // 2)
-                    copied = starter.wait_for("the report on the clipboard again",
-                                               lambda: (self.clipboard(session) or "other") != "other" and
-                                               self.clipboard(session))
-                    self.assertEqual(parse(copied), (header, lines))
-                    self.assertIsNone(process.poll(), "the context menu ended the program")
+                    # Something else on the clipboard, then the context menu
+                    # on a fixed label on the window's surface.
+                    x, y = geometry.centre("Метка6")
+                    # The menu's two entries, one above the other: the plain
+                    # copy, then the Markdown one.
+                    for entry, as_markdown in ((0, False), (1, True)):
+                        session.run(["xclip", "-selection", "clipboard", "-i"], input=b"other", check=True)
+                        starter.wait_for("xclip to own the clipboard", lambda: self.clipboard(session) == "other")
+                        watch.mapped()
+                        self.right_click(x_input, corner[0] + x, corner[1] + y)
+                        menu = starter.wait_for("the context menu", watch.mapped)[0]
+                        box = menu.get_geometry()
+                        origin = menu.translate_coords(x_input.dpy.screen().root, 0, 0)
+                        x_input.click(-origin.x + box.width // 2, -origin.y + box.height * (1 + 2 * entry) // 4)
+                        copied = starter.wait_for("the report on the clipboard again",
+                                                   lambda: (self.clipboard(session) or "other") != "other" and
+                                                   self.clipboard(session))
+                        if as_markdown:
+                            self.check_markdown(copied, header, lines)
+                        else:
+                            self.assertEqual(parse(copied), (header, lines))
+                        self.assertIsNone(process.poll(), "the context menu ended the program")
                 finally:
                     x_input.close()
             finally:
                 watch.close()
 
+    def check_markdown(self, copied, header, lines):
+        """The Markdown copy: the header in bold, then a table row per label
+        with its text as the window shows it (Markdown's specials escaped)."""
+        rows = copied.split("\n")
+        unescape = lambda cell: re.sub(r"\\(.)", r"\1", cell)  # noqa: E731
+        self.assertEqual(unescape(rows[0]), f"**{header}**")
+        table = [row for row in rows if row.startswith("| m")]
+        cells = [[unescape(cell.strip()) for cell in re.split(r"(?<!\\)\|", row)[1:-1]] for row in table]
+        self.assertEqual([(c[0], c[1]) for c in cells], lines)
+
     def check_header(self, session, header):
-        match = re.fullmatch(r"coordboard (\S+); platform (\S+); window manager (.+); (\S+) dpi; "
-                             r"output scale (\S+); Qt (\S+)", header)
+        match = re.fullmatch(r"coordboard (\S+); platform (\S+); monitor \S+ \d+x\d+; window manager (.+); "
+                             r"(\S+) dpi; output scale (\S+); Qt (\S+)", header)
         self.assertIsNotNone(match, f"header: {header!r}")
         version, platform, manager, dpi, scale, qt = match.groups()
         self.assertEqual((version, platform, scale), (VERSION, "xcb", "1"))

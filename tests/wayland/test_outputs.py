@@ -29,6 +29,7 @@ from test_compositors import FRAME_NOT_TOLD, UNKNOWN, in_window, printed, shown 
 from test_wayland import BOARD, STYLE, client_area, pixels, skip_without_qt_wayland, starter  # noqa: E402
 
 import label_reader  # noqa: E402
+import report  # noqa: E402
 
 BASE_DPI = 96  # Qt's logical DPI on Wayland, unless a user forces another
 QT_STALE_RATIO = "The cached device pixel ratio value was stale on window update"
@@ -135,15 +136,15 @@ class OutputTableTest(unittest.TestCase):
             run = session.run(["env", "QT_QPA_PLATFORM=xcb", session.reachable(self.program), "--print"],
                               capture_output=True, text=True, timeout=60)
             self.assertEqual(run.returncode, 0, run.stderr)
-            header, *lines = run.stdout.splitlines()
-            self.assertIn(FRAME_NOT_TOLD, header)
+            printed = report.parse(run.stdout)
+            self.assertIn(FRAME_NOT_TOLD, printed.header)
             session.start([self.program], extra_env={"QT_QPA_PLATFORM": "xcb"}, stderr=subprocess.DEVNULL)
             window = self.labels(session)
             _, node = self.sway_window(session)
         # sway's own view: a frame around the X window's client.
         self.assertEqual(node["shell"], "xwayland")
         self.assertGreater(node["rect"]["height"], node["window_rect"]["height"], "sway draws a title bar")
-        on_paper = dict(line.split("\t", 1) for line in lines)
+        on_paper = printed.texts
         for label in ("m10", "m11"):
             self.assertTrue(on_paper[label].endswith(": " + UNKNOWN), on_paper[label])
             self.assertTrue(window[label].endswith(": " + UNKNOWN), window[label])

@@ -67,7 +67,7 @@ std::string X11System::smallestSource()
     if (!m_desktop.managerRuns())
         return "the X server's least, 1 px, as no window manager runs";
     if (WindowFrame::readable(m_answer))
-        return "what the window manager kept for its own 1x1 request (a probe window)";
+        return "what the window manager kept when its probe window asked for 1x1";
     return "Qt's least, 1 px: the window manager's answer to its probe window was not read";
 }
 

@@ -131,7 +131,7 @@ std::optional<WindowSystem::DotsPerInch> XftDpi::of(const X11Screen &screen)
         if (const auto dpi = settingsDpi(blob); dpi && *dpi > 0) {
             // Whole dots per inch, as Qt takes it.
             const double taken = *dpi / 1024;
-            WindowSystem::DotsPerInch found{taken, taken, "XSETTINGS Xft/DPI " + std::to_string(*dpi) + " (1/1024 dpi)"};
+            WindowSystem::DotsPerInch found{taken, taken, "XSETTINGS Xft/DPI " + std::to_string(*dpi) + ", in 1/1024 dpi"};
             if (*dpi % 1024 != 0)
                 found.desktopValue = "XSETTINGS Xft/DPI " + std::to_string(*dpi) + " is "
                                      + numberText(float(*dpi / 1024.0)) + " dpi; Qt takes it cut to "
@@ -140,10 +140,10 @@ std::optional<WindowSystem::DotsPerInch> XftDpi::of(const X11Screen &screen)
         }
     }
     std::optional<double> dpi = resourceDpi(common);
-    std::string where = "the Xft.dpi resource (RESOURCE_MANAGER)";
+    std::string where = "the Xft.dpi resource in RESOURCE_MANAGER";
     if (const auto screenDpi = resourceDpi(own)) {
         dpi = screenDpi;
-        where = "the Xft.dpi resource of X screen " + std::to_string(screen.number) + " (SCREEN_RESOURCES)";
+        where = "the Xft.dpi resource of X screen " + std::to_string(screen.number) + ", in SCREEN_RESOURCES";
     }
     // Qt rounds the fraction GNOME once wrote.
     const double taken = dpi ? std::round(*dpi) : 0.0;
