@@ -269,8 +269,16 @@ STDMETHODIMP FormAccessible::get_accDescription(VARIANT child, BSTR *description
     if (!description)
         return E_POINTER;
     *description = nullptr;
-    return answer(child, always(S_FALSE),
-                  [&](IAccessible *object, VARIANT self) { return object->get_accDescription(self, description); });
+    return answer(
+        child,
+        [&](std::size_t label) {
+            const std::wstring &text = m_surface->description(label);
+            if (text.empty())
+                return S_FALSE;
+            *description = m_libraries.sysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+            return *description ? S_OK : E_OUTOFMEMORY;
+        },
+        [&](IAccessible *object, VARIANT self) { return object->get_accDescription(self, description); });
 }
 
 STDMETHODIMP FormAccessible::get_accRole(VARIANT child, VARIANT *role)

@@ -10,11 +10,12 @@ namespace rt::win32 {
 
 // The form's client area as assistive technology sees it: the labels are no
 // windows, so this object gives each label text as a child (IDs 1, 2, ... in
-// table order: static text, its text as the name, its place on the screen),
-// followed by the child windows, topmost first, each with its own object as
-// the system makes it. Everything about the client area itself comes from
-// the system's standard object. The form answers WM_GETOBJECT with it and announces every caption
-// change with EVENT_OBJECT_NAMECHANGE.
+// table order: static text, its text as the name, its place on the screen,
+// and for a report label what its number is and where it came from as the
+// description), followed by the child windows, topmost first, each with its
+// own object as the system makes it. Everything about the client area itself
+// comes from the system's standard object. The form answers WM_GETOBJECT
+// with it and announces every caption change with EVENT_OBJECT_NAMECHANGE.
 class FormAccessible final : public IAccessible {
 public:
     // standard: the system's own object for the client area; this object

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace rt::win32 {
 
@@ -31,6 +32,10 @@ public:
     void setText(std::size_t label, std::wstring text);
     const std::wstring &text(std::size_t label) const { return m_texts[label]; }
     const RECT &rect(std::size_t label) const;
+    // What a label's number is and where it came from, for assistive
+    // technology (the tooltip says the same); empty for a label without.
+    void setDescription(std::size_t label, std::wstring text) { m_descriptions[label] = std::move(text); }
+    const std::wstring &description(std::size_t label) const { return m_descriptions[label]; }
     // The label that shows this control, labelCount when none.
     static std::size_t labelOf(window::Control control);
 
@@ -49,6 +54,7 @@ private:
     const PixelLayout &m_layout;
     HFONT m_font = nullptr;
     std::array<std::wstring, labelCount> m_texts;
+    std::array<std::wstring, labelCount> m_descriptions;
 };
 
 } // namespace rt::win32

@@ -1,5 +1,7 @@
 #include "ReportCopy.h"
 
+#include "ProgramWords.h"
+
 #include <windowsx.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@ namespace rt::win32 {
 namespace {
 
 constexpr UINT copyCommand = 1;
+constexpr UINT copyMarkdownCommand = 2;
 
 // Another program (a clipboard manager, Wine's bridge to the X selections)
 // may hold the clipboard open for a moment: try for up to 200 ms.
@@ -51,7 +54,7 @@ bool putText(HWND owner, const std::wstring &text)
 
 } // namespace
 
-ReportCopy::ReportCopy(std::function<std::optional<std::wstring>()> text) : m_text(std::move(text))
+ReportCopy::ReportCopy(std::function<std::optional<std::wstring>(ReportFormat)> text) : m_text(std::move(text))
 {
 }
 
@@ -60,9 +63,9 @@ bool ReportCopy::onKeyDown(HWND form, const MSG &message)
     if (message.message != WM_KEYDOWN || message.wParam != 'C' || !form
         || (message.hwnd != form && !IsChild(form, message.hwnd)))
         return false;
-    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0 || GetKeyState(VK_SHIFT) < 0)
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
         return false;
-    copy(form);
+    copy(form, GetKeyState(VK_SHIFT) < 0 ? ReportFormat::Markdown : ReportFormat::Text);
     return true;
 }
 
@@ -77,17 +80,22 @@ void ReportCopy::onContextMenu(HWND form, LPARAM position)
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return;
-    AppendMenuW(menu, MF_STRING, copyCommand, L"Копировать отчёт\tCtrl+C");
+    const ProgramWords &words = ProgramWords::forUser();
+    AppendMenuW(menu, MF_STRING, copyCommand, (std::wstring(words.copyReport) + L"\tCtrl+C").c_str());
+    AppendMenuW(menu, MF_STRING, copyMarkdownCommand,
+                (std::wstring(words.copyMarkdown) + L"\tCtrl+Shift+C").c_str());
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, form,
                                        nullptr);
     DestroyMenu(menu);
     if (chosen == copyCommand)
-        copy(form);
+        copy(form, ReportFormat::Text);
+    else if (chosen == copyMarkdownCommand)
+        copy(form, ReportFormat::Markdown);
 }
 
-void ReportCopy::copy(HWND owner)
+void ReportCopy::copy(HWND owner, ReportFormat format)
 {
-    const std::optional<std::wstring> text = m_text();
+    const std::optional<std::wstring> text = m_text(format);
     if (text && !putText(owner, *text))
         MessageBeep(MB_ICONWARNING); // another program holds the clipboard
 }

@@ -9,6 +9,16 @@
 
 namespace rt::win32 {
 
+namespace {
+
+SystemLibrary &ntdll()
+{
+    static SystemLibrary library(L"ntdll.dll");
+    return library;
+}
+
+} // namespace
+
 // The C runtime has split the command line already (CommandLineToArgvW
 // would cost shell32 at every start).
 std::vector<std::string> SystemFacts::arguments()
@@ -23,11 +33,10 @@ std::vector<std::string> SystemFacts::arguments()
 // the system is.
 std::string SystemFacts::systemVersion()
 {
-    static SystemLibrary ntdll(L"ntdll.dll");
     std::string text = "Windows";
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
-    const auto get = ntdll.function<LONG WINAPI(OSVERSIONINFOW *)>("RtlGetVersion");
+    const auto get = ntdll().function<LONG WINAPI(OSVERSIONINFOW *)>("RtlGetVersion");
     if (get && get(&info) == 0) {
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about chains of std::string +.
@@ -35,9 +44,16 @@ std::string SystemFacts::systemVersion()
         text.append(".").append(std::to_string(info.dwMinorVersion));
         text.append(".").append(std::to_string(info.dwBuildNumber));
     }
-    if (const auto wine = ntdll.function<const char *CDECL()>("wine_get_version"))
-        text.append(" (Wine ").append(wine()).append(")");
+    if (const auto wine = wineVersion())
+        text.append(" (Wine ").append(*wine).append(")");
     return text;
+}
+
+std::optional<std::string> SystemFacts::wineVersion()
+{
+    if (const auto wine = ntdll().function<const char *CDECL()>("wine_get_version"))
+        return std::string(wine());
+    return std::nullopt;
 }
 
 } // namespace rt::win32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ public:
     static std::vector<std::string> arguments();
     // "Windows 10.0.19045", and under Wine its version too.
     static std::string systemVersion();
+    // Wine's version where Wine runs the program ("8.0"); it is then the
+    // window system, on the host's display.
+    static std::optional<std::string> wineVersion();
 };
 
 } // namespace rt::win32

@@ -4,6 +4,7 @@
 #include "FocusChain.h"
 #include "FormSurface.h"
 #include "FormWindow.h"
+#include "LabelTips.h"
 #include "PictureSet.h"
 #include "PixelLayout.h"
 #include "ReportCopy.h"
@@ -71,6 +72,11 @@ private:
     RECT rectInContainer(window::Control control, Property property) const;
     void onClicked(HWND control);
     void onClosed();
+    // Each report label's tooltip and accessible description say what its
+    // number is and where it came from, as the labels read now.
+    void describeLabels();
+    // The monitor m40 measures.
+    PlatformFacts::Monitor measuredMonitor() const;
 
     HINSTANCE m_instance;
     int m_showCommand;
@@ -82,6 +88,18 @@ private:
     std::optional<win32::FormWindow> m_form;
     std::array<std::function<void()>, window::layout.size()> m_clicks{};
     win32::ReportCopy m_copy;
+    // Made when the window is shown; gone before the form.
+    win32::LabelTips m_tips;
+
+    // How the DPI of the run was read, and the monitor it belongs to.
+    std::string m_dpiSource;
+    HMONITOR m_dpiMonitor = nullptr;
+    // The frame around the client area once the window was sized.
+    std::optional<PlatformFacts::Frame::Margins> m_frame;
+    // The client width and height Windows kept where a write asked for a
+    // smaller outer size.
+    std::optional<int> m_smallestWidth;
+    std::optional<int> m_smallestHeight;
 };
 
 } // namespace rt::win32
