@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Version.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,35 +13,34 @@ namespace {
 struct OwnOption {
     std::string_view name;
     CommandLine::Action action;
-    std::string_view description;
+    const char *description;
 };
 
 constexpr OwnOption ownOptions[] = {
     {"--print", CommandLine::Action::Print,
-     "measure as the window does, print the report and exit; the\n"
-     "              board is not shown, but a window manager or compositor\n"
-     "              is asked with a small window of its own, which may show\n"
-     "              for a moment"},
+     QT_TRANSLATE_NOOP("Usage", "measure as the window does, print the report and exit; the\n"
+                                "              board is not shown, but a window manager or compositor\n"
+                                "              is asked with a small window of its own, which may show\n"
+                                "              for a moment")},
     {"--format", CommandLine::Action::Show,
-     "FORM after it: the form of the --print report, text (the\n"
-     "              default, with where each number comes from), markdown or\n"
-     "              json"},
-    {"--help", CommandLine::Action::Help, "print this text and exit"},
-    {"--version", CommandLine::Action::Version, "print the version and exit"},
+     QT_TRANSLATE_NOOP("Usage", "FORM after it: the form of the --print report, text (the\n"
+                                "              default, with where each number comes from), markdown or\n"
+                                "              json")},
+    {"--help", CommandLine::Action::Help, QT_TRANSLATE_NOOP("Usage", "print this text and exit")},
+    {"--version", CommandLine::Action::Version, QT_TRANSLATE_NOOP("Usage", "print the version and exit")},
 };
 
 // When more than one is given, the first of these wins.
 constexpr CommandLine::Action precedence[] = {CommandLine::Action::Help, CommandLine::Action::Version,
                                               CommandLine::Action::Print};
 
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
-// "..." + std::string(...) + "...".
-CommandLine misuse(std::string_view before, std::string_view argument, std::string_view after = {})
+// words says what is wrong with the argument, its %1.
+CommandLine misuse(const char *words, std::string_view argument)
 {
     CommandLine result;
     result.action = CommandLine::Action::Misuse;
-    result.misuse.append(before).append("'").append(argument).append("'").append(after);
-    result.misuse.append(" (coordboard --help lists the options)");
+    result.misuse = translateWith("Usage", QT_TRANSLATE_NOOP("Usage", "%1 (coordboard --help lists the options)"),
+                              {translateWith("Usage", words, {std::string(argument)})});
     return result;
 }
 
@@ -68,11 +68,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
             } else if (i + 1 < arguments.size()) {
                 name = arguments[++i];
             } else {
-                return misuse("option ", argument, " needs a value: text, markdown or json");
+                return misuse(QT_TRANSLATE_NOOP("Usage", "option '%1' needs a value: text, markdown or json"), argument);
             }
             const auto format = reportFormat(name);
             if (!format)
-                return misuse("unknown report format ", name, ": text, markdown or json");
+                return misuse(QT_TRANSLATE_NOOP("Usage", "unknown report format '%1': text, markdown or json"), name);
             result.format = *format;
             formatGiven = true;
             continue;
@@ -84,7 +84,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
             continue;
         }
         if (argument.size() < 2 || argument[0] != '-')
-            return misuse("unexpected argument ", argument);
+            return misuse(QT_TRANSLATE_NOOP("Usage", "unexpected argument '%1'"), argument);
 
         std::string_view word = argument.substr(argument.starts_with("--") ? 2 : 1);
         std::string_view attached;
@@ -98,7 +98,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
             return candidate.name.substr(1) == word;
         });
         if (option == toolkit.end())
-            return misuse("unknown option ", argument);
+            return misuse(QT_TRANSLATE_NOOP("Usage", "unknown option '%1'"), argument);
 
         using Form = ToolkitOption::Form;
         const bool attachedAllowed = option->form == Form::Attached || option->form == Form::Either;
@@ -106,14 +106,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
         std::string value;
         if (hasAttached) {
             if (!attachedAllowed)
-                return misuse("unknown option ", argument);
+                return misuse(QT_TRANSLATE_NOOP("Usage", "unknown option '%1'"), argument);
             value = attached;
         } else if (separateAllowed) {
             if (i + 1 >= arguments.size())
-                return misuse("option ", argument, " needs a value");
+                return misuse(QT_TRANSLATE_NOOP("Usage", "option '%1' needs a value"), argument);
             value = arguments[++i];
         } else if (option->form == Form::Attached) {
-            return misuse("option ", argument, " needs a value after '='");
+            return misuse(QT_TRANSLATE_NOOP("Usage", "option '%1' needs a value after '='"), argument);
         }
         result.toolkit.emplace_back(std::string(word), std::move(value));
     }
@@ -124,7 +124,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
         }
     }
     if (formatGiven && result.action == CommandLine::Action::Show)
-        return misuse("option ", "--format", " is for --print: the window has a menu to copy each form");
+        return misuse(QT_TRANSLATE_NOOP("Usage", "option '%1' is for --print: the window's menu copies the report "
+                                                 "as text or Markdown"),
+                      "--format");
     return result;
 }
 
@@ -140,16 +142,17 @@ std::string usageText(std::span<const ToolkitOption> toolkit)
 {
     std::string text = "Usage: coordboard [--print [--format FORM] | --help | --version]";
     text.append(toolkit.empty() ? "\n" : " [toolkit options]\n");
-    text.append("Shows a window of picture boxes, buttons and labels placed in twips and reports\n"
-                "where they landed. Ctrl+C or the window's context menu copies the report.\n\nOptions:\n");
+    text.append(translate("Usage", "Shows a window of picture boxes, buttons and labels placed in twips and reports\n"
+                                   "where they landed. Ctrl+C or the window's context menu copies the report.\n"));
+    text.append("\n").append(translate("Usage", "Options:")).append("\n");
     for (const OwnOption &option : ownOptions) {
         std::string line(2, ' ');
         line.append(option.name).resize(14, ' ');
-        text.append(line).append(option.description).push_back('\n');
+        text.append(line).append(translate("Usage", option.description)).push_back('\n');
     }
     if (toolkit.empty())
         return text;
-    text.append("\nToolkit options, passed on unchanged:\n");
+    text.append("\n").append(translate("Usage", "Toolkit options, passed on unchanged:")).append("\n");
     std::string line(1, ' ');
     for (const ToolkitOption &option : toolkit) {
         std::string item(1, ' ');

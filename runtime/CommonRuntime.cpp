@@ -2,6 +2,7 @@
 
 #include "Arithmetic.h"
 #include "Errors.h"
+#include "Words.h"
 
 #include <cmath>
 #include <cstdio>
@@ -205,7 +206,7 @@ bool CommonRuntime::dispatch(const std::function<void()> &code)
 
 void CommonRuntime::writeErrorLine(const std::string &message)
 {
-    std::fprintf(stderr, "coordboard: error: %s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", translateWith("Errors", QT_TRANSLATE_NOOP("Errors", "coordboard: error: %1"), {message}).c_str());
     std::fflush(stderr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Words.h"
 #include "window/Layout.h"
 
 #include <array>
@@ -27,19 +28,19 @@ struct LabelMeaning {
 };
 
 inline constexpr std::array labelMeanings = {
-    LabelMeaning{window::control("m30"), Measure::TwipsPerPixel, Axis::X, "twips per device pixel across the screen"},
-    LabelMeaning{window::control("m31"), Measure::TwipsPerPixel, Axis::Y, "twips per device pixel down the screen"},
-    LabelMeaning{window::control("m1"), Measure::Position, Axis::Y, "top of pic1 in the window's client area"},
-    LabelMeaning{window::control("m2"), Measure::Position, Axis::X, "left of pic1 in the window's client area"},
-    LabelMeaning{window::control("m3"), Measure::Position, Axis::Y, "top of pic2 in the client area of pic1, its container"},
-    LabelMeaning{window::control("m4"), Measure::Position, Axis::X, "left of pic2 in the client area of pic1, its container"},
-    LabelMeaning{window::control("m5"), Measure::Position, Axis::Y, "top of pic3 in the window's client area"},
-    LabelMeaning{window::control("m6"), Measure::Position, Axis::X, "left of pic3 in the window's client area"},
-    LabelMeaning{window::control("m7"), Measure::Position, Axis::Y, "top of pic4, which lies over pic3, in the window's client area"},
-    LabelMeaning{window::control("m8"), Measure::Position, Axis::X, "left of pic4, which lies over pic3, in the window's client area"},
-    LabelMeaning{window::control("m10"), Measure::SmallestOuter, Axis::Y, "smallest outer height the window system keeps, frame included"},
-    LabelMeaning{window::control("m11"), Measure::SmallestOuter, Axis::X, "smallest outer width the window system keeps, frame included"},
-    LabelMeaning{window::control("m40"), Measure::ScreenPixels, Axis::None, "height and width of the monitor measured, in device pixels"},
+    LabelMeaning{window::control("m30"), Measure::TwipsPerPixel, Axis::X, QT_TRANSLATE_NOOP("Report", "twips per device pixel across the screen")},
+    LabelMeaning{window::control("m31"), Measure::TwipsPerPixel, Axis::Y, QT_TRANSLATE_NOOP("Report", "twips per device pixel down the screen")},
+    LabelMeaning{window::control("m1"), Measure::Position, Axis::Y, QT_TRANSLATE_NOOP("Report", "top of pic1 in the window's client area")},
+    LabelMeaning{window::control("m2"), Measure::Position, Axis::X, QT_TRANSLATE_NOOP("Report", "left of pic1 in the window's client area")},
+    LabelMeaning{window::control("m3"), Measure::Position, Axis::Y, QT_TRANSLATE_NOOP("Report", "top of pic2 in the client area of pic1, its container")},
+    LabelMeaning{window::control("m4"), Measure::Position, Axis::X, QT_TRANSLATE_NOOP("Report", "left of pic2 in the client area of pic1, its container")},
+    LabelMeaning{window::control("m5"), Measure::Position, Axis::Y, QT_TRANSLATE_NOOP("Report", "top of pic3 in the window's client area")},
+    LabelMeaning{window::control("m6"), Measure::Position, Axis::X, QT_TRANSLATE_NOOP("Report", "left of pic3 in the window's client area")},
+    LabelMeaning{window::control("m7"), Measure::Position, Axis::Y, QT_TRANSLATE_NOOP("Report", "top of pic4, which lies over pic3, in the window's client area")},
+    LabelMeaning{window::control("m8"), Measure::Position, Axis::X, QT_TRANSLATE_NOOP("Report", "left of pic4, which lies over pic3, in the window's client area")},
+    LabelMeaning{window::control("m10"), Measure::SmallestOuter, Axis::Y, QT_TRANSLATE_NOOP("Report", "smallest outer height the window system keeps, frame included")},
+    LabelMeaning{window::control("m11"), Measure::SmallestOuter, Axis::X, QT_TRANSLATE_NOOP("Report", "smallest outer width the window system keeps, frame included")},
+    LabelMeaning{window::control("m40"), Measure::ScreenPixels, Axis::None, QT_TRANSLATE_NOOP("Report", "height and width of the monitor measured, in device pixels")},
 };
 
 consteval bool meaningsFollowTheReport()

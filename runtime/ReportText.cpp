@@ -18,17 +18,14 @@ std::string number(double value)
     return numberText(float(value));
 }
 
-// Device pixels from twips: whole where they are (twips are made from whole
-// pixels), else to two places; never in the locale's form.
+// Device pixels from twips, or the DPI a factor stands for: to two places,
+// which is whole where they are (twips are made from whole pixels, and a
+// factor's text has only the digits it needs); never in the locale's form.
 std::string pixelsText(double pixels)
 {
     if (!std::isfinite(pixels))
         return numberText(float(pixels));
-    if (std::abs(pixels - std::round(pixels)) < 0.005)
-        return numberText(float(std::round(pixels)));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, pixels, std::chars_format::fixed, 2);
-    return std::string(buffer, result.ptr);
+    return numberText(float(std::round(pixels * 100.0) / 100.0));
 }
 
 // A window manager names itself: whatever it says stays on one line.
@@ -344,7 +341,7 @@ std::string markdownDocument(const Report &report, std::string_view newline)
         if (read.pixels)
             pixels = pixelsText(*read.pixels) + " px";
         else if (read.dpi)
-            pixels = number(*read.dpi) + " dpi";
+            pixels = pixelsText(*read.dpi) + " dpi";
         else if (read.screen)
             pixels = std::to_string(read.screen->first) + " x " + std::to_string(read.screen->second) + " px";
         out.append("| ").append(meaning.label.spec().name).append(" | ").append(markdownEscaped(report.captions[i]));
@@ -429,7 +426,7 @@ LabelSource labelSource(const Report &report, std::size_t index)
     switch (meaning.measure) {
     case Measure::TwipsPerPixel:
         if (read.value && read.dpi)
-            source.detail = number(*read.value) + " twips per pixel = " + number(*read.dpi) + " dpi ("
+            source.detail = number(*read.value) + " twips per pixel = " + pixelsText(*read.dpi) + " dpi ("
                             + facts.dpi.source + ")";
         break;
     case Measure::Position:
@@ -440,7 +437,7 @@ LabelSource labelSource(const Report &report, std::size_t index)
         if (!read.value)
             break;
         if (std::isnan(*read.value)) {
-            source.detail = "unknown: the window frame " + facts.frame.source;
+            source.detail = "unknown: " + facts.frame.source;
             break;
         }
         if (!read.pixels)

@@ -120,6 +120,7 @@ private slots:
     void keysClickTheFocusedButton_data();
     void keysClickTheFocusedButton();
     void copyIsWhatTheLabelsShowAndRunsNoHandler();
+    void labelsDescribeTheirNumbers();
     void exitEndsAtOnceWithStatusZero();
     void errorInAHandlerIsReportedAndEnds();
     void errorInTheLoadEndsBeforeShowing();
@@ -316,8 +317,38 @@ void QtRuntimeTest::copyIsWhatTheLabelsShowAndRunsNoHandler()
         const QString name = QString::fromUtf8(label.spec().name.data(), qsizetype(label.spec().name.size()));
         shown << name + '\t' + program.caption(label.spec().name);
     }
-    QCOMPARE(lines, shown);
+    QCOMPARE(lines.mid(0, shown.size()), shown);
+    QCOMPARE(lines.mid(shown.size(), 2), QStringList({QString(), "Where the numbers come from:"}));
     QVERIFY(shown.contains("m40\twritten after the load"));
+
+    // Ctrl+Shift+C: the same labels as a Markdown table.
+    QTest::keyClick(exit, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString markdown = QGuiApplication::clipboard()->text();
+    QVERIFY2(markdown.startsWith("**coordboard "), qPrintable(markdown));
+    QVERIFY2(markdown.contains("\n| m40 | written after the load | "), qPrintable(markdown));
+    QCOMPARE(program.runtime.exitStatus(), std::nullopt);
+}
+
+// Each report label's tooltip and accessible description say what its
+// number is and what it comes to in pixels, as the label reads now: after
+// the load, and again after a click rewrote it.
+void QtRuntimeTest::labelsDescribeTheirNumbers()
+{
+    Program program;
+    QVERIFY(program.runtime.start());
+    const float perPixel = program.runtime.twipsPerPixelY();
+    const auto described = [&](std::string_view name) { return program.widget(name)->toolTip(); };
+    for (const window::Control label : window::reportLabels)
+        QCOMPARE(program.widget(label.spec().name)->accessibleDescription(), described(label.spec().name));
+    const int top = qRound(float(window::control("pic1").spec().rect.top) / perPixel);
+    QVERIFY2(described("m1").startsWith("top of pic1 in the window's client area: "), qPrintable(described("m1")));
+    QVERIFY2(described("m1").endsWith(QStringLiteral(" = %1 px").arg(top)), qPrintable(described("m1")));
+    QVERIFY2(described("m10").contains(" px (Qt's least, 1 px)"), qPrintable(described("m10")));
+
+    program.runtime.setCaption(control("m1"), "Top= 30");
+    qobject_cast<QPushButton *>(program.widget("Комманда4"))->click();
+    QVERIFY2(described("m1").contains(QStringLiteral("30 twips = %1 px").arg(QString::number(30 / perPixel))),
+             qPrintable(described("m1")));
 }
 
 void QtRuntimeTest::exitEndsAtOnceWithStatusZero()

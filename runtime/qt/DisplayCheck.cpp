@@ -1,5 +1,6 @@
 #include "DisplayCheck.h"
 
+#include "runtime/Words.h"
 #include "x11/X11.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,11 @@
 namespace rt::qt {
 
 namespace {
+
+QByteArray cannotOpen()
+{
+    return QByteArray::fromStdString(translate("Errors", "cannot open display"));
+}
 
 QByteArray key(const QByteArray &platform)
 {
@@ -153,12 +159,13 @@ std::optional<QByteArray> DisplayCheck::problem() const
     }
     if (!missing.isEmpty()) {
         const QByteArray package = packageOf(missing);
-        return "cannot start: Qt has no platform plugin for \"" + key(missing) + "\""
+        return QByteArray::fromStdString(translateWith("Errors", QT_TRANSLATE_NOOP("Errors", "cannot start: Qt has no platform plugin for \"%1\""),
+                                                   {key(missing).toStdString()}))
                + (package.isEmpty() ? QByteArray() : " (install the package " + package + ")");
     }
     if (reasons.size() == 1 && m_platforms.size() == 1 && key(m_platforms.front()) == "xcb")
-        return "cannot open display" + QByteArray(reasons.front().startsWith('"') ? " " : ": ") + reasons.front();
-    return "cannot open display: " + reasons.join("; ");
+        return cannotOpen() + QByteArray(reasons.front().startsWith('"') ? " " : ": ") + reasons.front();
+    return cannotOpen() + ": " + reasons.join("; ");
 }
 
 } // namespace rt::qt

@@ -2,6 +2,7 @@
 
 #include "DisplayCheck.h"
 #include "Trace.h"
+#include "Translation.h"
 #include "x11/X11.h"
 
 #include <QByteArray>
@@ -111,6 +112,7 @@ QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandL
     qInstallMessageHandler(messageHandler);
     const trace::Span span("qapplication");
     m_application = std::make_unique<QApplication>(argc, argv);
+    Translation::install();
     x11::watchConnection();
     std::vector<QByteArray> lines;
     {

@@ -3,6 +3,7 @@
 #include "QtApplication.h"
 #include "QtOptions.h"
 #include "QtRuntime.h"
+#include "Translation.h"
 #include "runtime/CommandLine.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ public:
     using Runtime = QtRuntime;
 
     // Qt takes its own options out of argv when the application is made.
-    QtBackend(int &argc, char **argv) : m_argc(argc), m_argv(argv) {}
+    QtBackend(int &argc, char **argv) : m_argc(argc), m_argv(argv) { Translation::load(); }
 
     std::span<const ToolkitOption> toolkitOptions() const { return qtOptions; }
     std::vector<std::string> arguments() const { return {m_argv + std::min(m_argc, 1), m_argv + m_argc}; }

@@ -3,14 +3,20 @@
 // sees them and its label texts as a screen reader does (the form's
 // accessible object), and drives it the way a user would.
 //
-//   inspector check      every check below; "ok ..." / "FAIL ..." lines, and
-//                        "pixel <colour> <x> <y>" lines for a screenshot test
+//   inspector check      every check below; "ok ..." / "FAIL ..." lines,
+//                        "pixel <colour> <x> <y>" lines for a screenshot test,
+//                        "fact ..." lines (what this process reads of the
+//                        system) and "description" / "tooltip" lines (what
+//                        each report label says of its number) for
+//                        report-checks
 //   inspector click NAME BM_CLICK on a button, without waiting for it
 //   inspector close      WM_CLOSE to the window
 //   inspector alt-f4     Alt+F4 through the keyboard
-//   inspector copy FILE  Ctrl+C and the context menu through the keyboard;
-//                        the clipboard checked against the labels and
-//                        written to FILE in UTF-8
+//   inspector copy FILE MARKDOWN  Ctrl+C, Ctrl+Shift+C and both entries of
+//                        the context menu through the keyboard; the plain
+//                        copy checked against the labels, and each written
+//                        to its file in UTF-8
+//   inspector describe   the "fact", "description" and "tooltip" lines alone
 //   inspector monitor    the primary monitor's DPI, size and report lines
 //   inspector placed [X Y] the shown window's client area and m30, m31, m40
 //                        against the monitor it lies on (and at X,Y)
@@ -27,6 +33,7 @@
 #include "window/Layout.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -39,7 +46,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A monitor's own DPI, as a process aware of each monitor's DPI is told it.
+bool monitorDpi(HMONITOR monitor, UINT &dpiX, UINT &dpiY);
 
 namespace {
 
@@ -284,6 +295,7 @@ struct AccessibleChild {
     long id = 0;
     long role = 0;
     std::string name;
+    std::string description;
     RECT location{};
     HWND window = nullptr; // a child with an object of its own: that object's window
 };
@@ -311,6 +323,11 @@ std::vector<AccessibleChild> accessibleChildren(const Target &target, std::strin
         if (client->get_accName(child, &name) == S_OK && name) {
             c.name = utf8(std::wstring(name, SysStringLen(name)));
             SysFreeString(name);
+        }
+        BSTR description = nullptr;
+        if (client->get_accDescription(child, &description) == S_OK && description) {
+            c.description = utf8(std::wstring(description, SysStringLen(description)));
+            SysFreeString(description);
         }
         VARIANT role{};
         if (SUCCEEDED(client->get_accRole(child, &role)) && role.vt == VT_I4)
@@ -666,29 +683,41 @@ std::string pressControlC(const Target &target)
     return copyBy(target, "Ctrl+C", [] { press({VK_CONTROL, 'C'}); });
 }
 
-// The context menu asked for from the keyboard (Shift+F10), its one entry
-// chosen with Down and Enter.
-std::string contextMenuCopy(const Target &target)
+// The context menu asked for from the keyboard (Shift+F10), its first or
+// last entry chosen with Home or End and Enter.
+std::string contextMenuCopy(const Target &target, WORD entry)
 {
-    return copyBy(target, "the context menu", [&] {
+    const std::string how = std::string("the context menu's ") + (entry == VK_HOME ? "first" : "last") + " entry";
+    return copyBy(target, how, [&] {
         press({VK_SHIFT, VK_F10});
         HWND menu = nullptr;
         waitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); });
-        expect(menu && IsWindowVisible(menu), "Shift+F10 opens the context menu");
+        expect(menu && IsWindowVisible(menu), "Shift+F10 opens the context menu for " + how);
         // A menu opened for the first time in a fresh prefix may miss keys
         // sent while it still sets up: choose again while it stays open.
         for (int attempt = 0; attempt < 5 && menu && IsWindowVisible(menu); ++attempt) {
-            press({VK_DOWN});
+            press({entry});
             press({VK_RETURN});
             waitFor([&] { return !IsWindowVisible(menu); }, 1000);
         }
     });
 }
 
+void writeFile(const wchar_t *file, const std::string &text)
+{
+    FILE *out = _wfopen(file, L"wb");
+    expect(out != nullptr, "the copy is written to a file");
+    if (out) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+}
+
 // One header line, then NAME<tab>TEXT for every report label in the order of
-// the load-time report, each TEXT what a screen reader finds in the label;
-// every line ends with CR LF.
-int copy(const wchar_t *file)
+// the load-time report, each TEXT what a screen reader finds in the label,
+// then after an empty line where the numbers come from; every line ends with
+// CR LF. The Markdown copy goes to its file for report-checks.
+int copy(const wchar_t *file, const wchar_t *markdownFile)
 {
     const Target target = waitForForm();
     const Expectations e = expectations();
@@ -698,7 +727,11 @@ int copy(const wchar_t *file)
     for (std::size_t end; (end = copied.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(copied.substr(start, end - start));
     expect(start == copied.size(), "the copy ends with CR LF", "left over: " + copied.substr(start));
-    expect(lines.size() == window::reportLabels.size() + 1, "the copy has a header and a line per report label",
+    const std::size_t labelLines = window::reportLabels.size() + 1;
+    expect(lines.size() > labelLines + 2 && lines[labelLines].empty()
+               && std::all_of(lines.begin() + std::ptrdiff_t(labelLines) + 1, lines.end(),
+                              [](const std::string &l) { return !l.empty(); }),
+           "the copy has a header, a line per report label, an empty line and then the sources",
            std::to_string(lines.size()) + " lines");
     if (!lines.empty())
         expect(lines[0].starts_with("coordboard ") && lines[0].find("; platform windows; ") != std::string::npos,
@@ -708,15 +741,158 @@ int copy(const wchar_t *file)
         const std::string labelName = name(window::reportLabels[i]);
         expectEqual(lines[i + 1], labelName + "\t" + labels.text(labelName), "copied line " + labelName);
     }
-    expectEqual(contextMenuCopy(target), copied, "the context menu's copy");
-    FILE *out = _wfopen(file, L"wb");
-    expect(out != nullptr, "the copy is written to a file");
-    if (out) {
-        std::fwrite(copied.data(), 1, copied.size(), out);
-        std::fclose(out);
-    }
+    expectEqual(contextMenuCopy(target, VK_HOME), copied, "the context menu's plain copy");
+    const std::string markdown = copyBy(target, "Ctrl+Shift+C", [] { press({VK_CONTROL, VK_SHIFT, 'C'}); });
+    expect(markdown.starts_with("**coordboard "), "Ctrl+Shift+C copies Markdown", markdown.substr(0, 40));
+    expectEqual(contextMenuCopy(target, VK_END), markdown, "the context menu's Markdown copy");
+    writeFile(file, copied);
+    writeFile(markdownFile, markdown);
     return failures == 0 ? 0 : 1;
 }
+
+// What this process reads of the system about the shown window, each a
+// "fact" line, for report-checks to hold the program's report against.
+void writeFacts(const Target &target)
+{
+    struct Found {
+        int count = 0;
+        MONITORINFOEXW primary{};
+    } found;
+    EnumDisplayMonitors(nullptr, nullptr,
+                        [](HMONITOR monitor, HDC, RECT *, LPARAM data) -> BOOL {
+                            auto &found = *reinterpret_cast<Found *>(data);
+                            ++found.count;
+                            MONITORINFOEXW info{};
+                            info.cbSize = sizeof info;
+                            if (GetMonitorInfoW(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY))
+                                found.primary = info;
+                            return TRUE;
+                        },
+                        reinterpret_cast<LPARAM>(&found));
+    const RECT &m = found.primary.rcMonitor;
+    line("fact monitor " + utf8(found.primary.szDevice) + " " + std::to_string(m.left) + " " + std::to_string(m.top)
+         + " " + std::to_string(m.right - m.left) + " " + std::to_string(m.bottom - m.top) + " of "
+         + std::to_string(found.count));
+
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (monitorDpi(MonitorFromWindow(target.form, MONITOR_DEFAULTTONEAREST), dpiX, dpiY))
+        line("fact dpi " + std::to_string(dpiX) + " " + std::to_string(dpiY));
+    DWORD logPixels = 0;
+    DWORD size = sizeof logPixels;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", RRF_RT_REG_DWORD, nullptr,
+                     &logPixels, &size) == ERROR_SUCCESS)
+        line("fact registry-dpi " + std::to_string(logPixels));
+
+    if (HDC dc = CreateDCW(found.primary.szDevice, nullptr, nullptr, nullptr)) {
+        line("fact millimetres " + std::to_string(GetDeviceCaps(dc, HORZSIZE)) + " "
+             + std::to_string(GetDeviceCaps(dc, VERTSIZE)) + " logical " + std::to_string(GetDeviceCaps(dc, LOGPIXELSX))
+             + " " + std::to_string(GetDeviceCaps(dc, LOGPIXELSY)));
+        DeleteDC(dc);
+    }
+
+    RECT outer{};
+    RECT client{};
+    POINT origin{0, 0};
+    GetWindowRect(target.form, &outer);
+    GetClientRect(target.form, &client);
+    ClientToScreen(target.form, &origin);
+    line("fact frame " + std::to_string(origin.x - outer.left) + " " + std::to_string(origin.y - outer.top) + " "
+         + std::to_string(outer.right - origin.x - client.right) + " "
+         + std::to_string(outer.bottom - origin.y - client.bottom));
+    const SIZE smallest = smallestOverlappedWindow();
+    line("fact smallest-outer " + std::to_string(smallest.cx) + " " + std::to_string(smallest.cy));
+
+    // Each position label's number in device pixels, read from the window it measures.
+    struct Position {
+        const char *label;
+        const char *box;
+        bool top;
+    };
+    for (const Position &p : {Position{"m1", "pic1", true}, Position{"m2", "pic1", false},
+                              Position{"m3", "pic2", true}, Position{"m4", "pic2", false},
+                              Position{"m5", "pic3", true}, Position{"m6", "pic3", false},
+                              Position{"m7", "pic4", true}, Position{"m8", "pic4", false}}) {
+        const RECT rect = rectInContainer(child(target, *window::find(p.box)));
+        line(std::string("fact pixels ") + p.label + " " + std::to_string(p.top ? rect.top : rect.left));
+    }
+}
+
+// The visible tooltip window of the program, if one shows.
+HWND shownTip(const Target &target)
+{
+    struct Search {
+        DWORD process;
+        HWND found = nullptr;
+    } search{target.process};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto &search = *reinterpret_cast<Search *>(data);
+            wchar_t className[64] = {};
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            GetClassNameW(window, className, 64);
+            if (process == search.process && IsWindowVisible(window)
+                && std::wstring_view(className) == TOOLTIPS_CLASSW) {
+                search.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void moveMouse(POINT to)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = LONG((to.x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = LONG((to.y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+}
+
+// Each report label's accessible description ("description" lines), and
+// the tooltip the pointer brings up over the label ("tooltip" lines), which
+// must say the same. The pointer leaves the window afterwards, and the tip
+// must go with it, so that a screenshot shows the labels alone.
+void describeLabels(const Target &target, const Expectations &e)
+{
+    const Labels labels = readLabels(target, e);
+    for (const window::Control label : window::reportLabels) {
+        const std::string labelName = name(label);
+        const auto found = labels.byName.find(labelName);
+        if (found == labels.byName.end()) {
+            expect(false, labelName + " found by a screen reader for its description");
+            continue;
+        }
+        const AccessibleChild &c = found->second;
+        expect(!c.description.empty(), labelName + " has an accessible description");
+        line("description " + labelName + "\t" + c.description);
+        moveMouse(POINT{(c.location.left + c.location.right) / 2, (c.location.top + c.location.bottom) / 2});
+        std::string tip;
+        waitFor([&] {
+            HWND shown = shownTip(target);
+            tip = shown ? utf8(textOf(shown)) : std::string();
+            return !tip.empty() && tip == c.description;
+        });
+        expectEqual(tip, c.description, labelName + "'s tooltip, shown under the pointer, says its description");
+        line("tooltip " + labelName + "\t" + tip);
+    }
+    moveMouse(POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+    expect(waitFor([&] { return shownTip(target) == nullptr; }), "the tooltip goes when the pointer leaves");
+}
+
+int describe()
+{
+    const Target target = waitForForm();
+    const Expectations e = expectations();
+    writeFacts(target);
+    describeLabels(target, e);
+    return failures == 0 ? 0 : 1;
+}
+
 
 int check()
 {
@@ -736,6 +912,8 @@ int check()
     checkTexts(target, e, "after the clicks");
     if (hook)
         UnhookWinEvent(hook);
+    writeFacts(target);
+    describeLabels(target, e);
 
     // For the screenshot test: picture pixels at known places of the two
     // pictures (picture A: white ground, a blue tail near x 244; picture B:
@@ -758,7 +936,6 @@ int check()
 
 } // namespace
 
-// A monitor's own DPI, as a process aware of each monitor's DPI is told it.
 bool monitorDpi(HMONITOR monitor, UINT &dpiX, UINT &dpiY)
 {
     using DpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
@@ -918,8 +1095,10 @@ int wmain(int argc, wchar_t *argv[])
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (command == L"check")
         return check();
-    if (command == L"copy" && argc > 2)
-        return copy(argv[2]);
+    if (command == L"copy" && argc > 3)
+        return copy(argv[2], argv[3]);
+    if (command == L"describe")
+        return describe();
     const Target target = waitForForm();
     if (command == L"click" && argc > 2) {
         const auto control = window::find(utf8(argv[2]));
@@ -942,6 +1121,7 @@ int wmain(int argc, wchar_t *argv[])
         press({VK_MENU, VK_F4});
         return 0;
     }
-    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE | monitor | placed [X Y] | start-at X Y");
+    line("usage: inspector check | click NAME | close | alt-f4 | copy FILE MARKDOWN | describe | monitor | placed [X Y]"
+         " | start-at X Y");
     return 2;
 }

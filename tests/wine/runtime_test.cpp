@@ -505,7 +505,49 @@ void picturePainting()
 
 } // namespace
 
-int wmain()
+// The context menu's entries in the language the test runner set for the
+// user (LANG under Wine): English, or Russian where that is Russian. Read
+// in-process, while the menu tracks, as Wine keeps a menu's items in the
+// process that made it.
+void contextMenuWords(const std::wstring &language)
+{
+    const bool russianUser = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+    if (russianUser != (language == L"ru")) {
+        std::fputs("info SKIP the context menu's words: the user's UI language is not the one the runner set\n",
+                   stdout);
+        return;
+    }
+    Fixture fixture;
+    fixture.runtime->start();
+    static std::vector<std::wstring> entries;
+    entries.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (!menu || !IsWindowVisible(menu))
+            return;
+        KillTimer(nullptr, id);
+        HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        for (int i = 0; items && i < GetMenuItemCount(items); ++i) {
+            wchar_t text[128] = {};
+            GetMenuStringW(items, UINT(i), text, 128, MF_BYPOSITION);
+            entries.push_back(text);
+        }
+        EndMenu();
+    });
+    SendMessageW(fixture.form(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(fixture.form()), -1);
+    KillTimer(nullptr, timer);
+    const std::vector<std::wstring> wanted =
+        language == L"ru" ? std::vector<std::wstring>{L"Копировать отчёт\tCtrl+C", L"Копировать как Markdown\tCtrl+Shift+C"}
+                          : std::vector<std::wstring>{L"Copy report\tCtrl+C", L"Copy as Markdown\tCtrl+Shift+C"};
+    std::string got;
+    for (const std::wstring &entry : entries)
+        got.append("\"").append(narrow(entry)).append("\" ");
+    std::string what = "the context menu's entries in the user's language (";
+    what.append(narrow(language)).append(")");
+    expect(entries == wanted, what, got);
+}
+
+int wmain(int argc, wchar_t *argv[])
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     operationErrors();
@@ -517,5 +559,7 @@ int wmain()
     startFailure();
     pictureChoice();
     picturePainting();
+    // --language ru: the runner set the user's UI language to Russian.
+    contextMenuWords(argc > 2 && std::wstring(argv[1]) == L"--language" ? argv[2] : L"en");
     return failures == 0 ? 0 : 1;
 }
