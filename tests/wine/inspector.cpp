@@ -16,7 +16,8 @@
 //                        the context menu through the keyboard; the plain
 //                        copy checked against the labels, and each written
 //                        to its file in UTF-8
-//   inspector describe   the "fact", "description" and "tooltip" lines alone
+//   inspector describe   the texts, and the "fact", "description" and
+//                        "tooltip" lines
 //   inspector monitor    the primary monitor's DPI, size and report lines
 //   inspector placed [X Y] the shown window's client area and m30, m31, m40
 //                        against the monitor it lies on (and at X,Y)
@@ -884,10 +885,13 @@ void describeLabels(const Target &target, const Expectations &e)
     expect(waitFor([&] { return shownTip(target) == nullptr; }), "the tooltip goes when the pointer leaves");
 }
 
+// The window in another language of the user's: its captions are the
+// layout's all the same.
 int describe()
 {
     const Target target = waitForForm();
     const Expectations e = expectations();
+    checkTexts(target, e, "in the user's language");
     writeFacts(target);
     describeLabels(target, e);
     return failures == 0 ? 0 : 1;

@@ -550,6 +550,12 @@ void contextMenuWords(const std::wstring &language)
 int wmain(int argc, wchar_t *argv[])
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // --menu-words ru: only the context menu, the runner having made the
+    // user's UI language Russian.
+    if (argc > 2 && std::wstring(argv[1]) == L"--menu-words") {
+        contextMenuWords(argv[2]);
+        return failures == 0 ? 0 : 1;
+    }
     operationErrors();
     dispatchOutcomes();
     loadEvent();
@@ -559,7 +565,6 @@ int wmain(int argc, wchar_t *argv[])
     startFailure();
     pictureChoice();
     picturePainting();
-    // --language ru: the runner set the user's UI language to Russian.
-    contextMenuWords(argc > 2 && std::wstring(argv[1]) == L"--language" ? argv[2] : L"en");
+    contextMenuWords(L"en");
     return failures == 0 ? 0 : 1;
 }
