@@ -343,7 +343,7 @@ void QtRuntimeTest::labelsDescribeTheirNumbers()
     const int top = qRound(float(window::control("pic1").spec().rect.top) / perPixel);
     QVERIFY2(described("m1").startsWith("top of pic1 in the window's client area: "), qPrintable(described("m1")));
     QVERIFY2(described("m1").endsWith(QStringLiteral(" = %1 px").arg(top)), qPrintable(described("m1")));
-    QVERIFY2(described("m10").contains(" px (Qt's least, 1 px)"), qPrintable(described("m10")));
+    QVERIFY2(described("m10").contains(" px (Qt's least, one pixel of its own)"), qPrintable(described("m10")));
 
     program.runtime.setCaption(control("m1"), "Top= 30");
     qobject_cast<QPushButton *>(program.widget("Комманда4"))->click();

@@ -11,7 +11,7 @@ std::string WindowSystem::scaleSource()
 
 std::string WindowSystem::smallestSource()
 {
-    return "Qt's least, 1 px";
+    return "Qt's least, one pixel of its own";
 }
 
 void WindowSystem::windowMade(QWidget *) {}

@@ -90,32 +90,6 @@ def described(dpy, root, name, utf8, title):
     return "; ".join(found) or "no window has that title"
 
 
-def manager_name(session):
-    """What names the manager, as EWMH has it: _NET_WM_NAME of the window
-    the root's _NET_SUPPORTING_WM_CHECK names, when that window names itself
-    too (else the property may be left over from a manager gone); else the
-    class of the owner of WM_S0; else nothing."""
-    with session.x() as dpy:
-        root = dpy.screen().root
-        check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        named = root.get_full_property(check, starter.Xatom.WINDOW)
-        window = dpy.create_resource_object("window", named.value[0]) if named and named.value else None
-        itself = window.get_full_property(check, starter.Xatom.WINDOW) if window else None
-        if itself and list(itself.value) == [window.id]:
-            name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), starter.X.AnyPropertyType)
-            if not name or name.format != 8 or not name.value:
-                return None
-            # UTF8_STRING as EWMH has it, or a Latin-1 STRING (AfterStep).
-            text = name.value.decode("latin-1" if name.property_type == starter.Xatom.STRING else "utf-8")
-            # Some end it with a NUL (matchbox): the name is what comes before.
-            return text.split("\0")[0] or None
-        owner = dpy.get_selection_owner(dpy.intern_atom("WM_S0"))
-        if owner == starter.X.NONE:
-            return None
-        wm_class = owner.get_wm_class()
-        return wm_class[1] if wm_class else None
-
-
 class ManagerTest(unittest.TestCase):
     def test_probes_hold_what_the_manager_keeps(self):
         board.skip_unless_tools()
@@ -142,7 +116,7 @@ class ManagerTest(unittest.TestCase):
             parsed = report.parse(printed.stdout)
             header, texts = parsed.header, parsed.texts
             named = re.search(r"; window manager (.*?); \S+ dpi;", header)
-            self.assertEqual(named[1] if named else None, manager_name(session) or "unnamed", f"the header: {header}")
+            self.assertEqual(named[1] if named else None, board.manager_name(session) or "unnamed", f"the header: {header}")
             process = session.start([PROGRAM])
             viewable(session, BOARD.form)
             accessible = board.Accessible(process, geometry)

@@ -58,14 +58,18 @@ class Program:
             raise AssertionError(f"expected one frame, got {[f.name for f in frames]}")
         return frames[0]
 
-    def descendants(self, role):
+    def descendants(self, role, everywhere=False):
+        """The window's accessibles of this role; everywhere: also those of
+        the program's other windows (a menu open on it)."""
         found = []
 
         def walk(node):
             for child in node:
+                if child is None:
+                    continue
                 if child.getRole() == role:
                     found.append(child)
                 walk(child)
 
-        walk(self.frame())
+        walk(self.app if everywhere else self.frame())
         return found

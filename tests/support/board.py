@@ -71,6 +71,15 @@ class Accessible(accessible.Program):
                 texts[control.name] = found[0] if len(found) == 1 else f"<{len(found)} labels at its place>"
         return texts
 
+    def descriptions(self):
+        """The report labels' accessible descriptions, by name, found by place."""
+        origin = self.frame().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        by_place = {}
+        for label in self.descendants(pyatspi.ROLE_LABEL):
+            box = label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            by_place[(box.x - origin.x, box.y - origin.y)] = label.description
+        return {name: by_place.get(self.geometry.rect(name)[:2]) for name in REPORT_LABELS}
+
     def buttons(self):
         return {b.name: b for b in self.descendants(pyatspi.ROLE_PUSH_BUTTON)}
 
@@ -91,6 +100,33 @@ class Accessible(accessible.Program):
 
 
 # -- X ------------------------------------------------------------------------
+
+def manager_name(session):
+    """What names the manager, as EWMH has it: _NET_WM_NAME of the window
+    the root's _NET_SUPPORTING_WM_CHECK names, when that window names itself
+    too (else the property may be left over from a manager gone); else the
+    class of the owner of WM_S0; else nothing."""
+    with session.x() as dpy:
+        root = dpy.screen().root
+        check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        named = root.get_full_property(check, starter.Xatom.WINDOW)
+        window = dpy.create_resource_object("window", named.value[0]) if named and named.value else None
+        itself = window.get_full_property(check, starter.Xatom.WINDOW) if window else None
+        if itself and list(itself.value) == [window.id]:
+            name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), starter.X.AnyPropertyType)
+            if not name or name.format != 8 or not name.value:
+                return None
+            # UTF8_STRING as EWMH has it, or a Latin-1 STRING (AfterStep).
+            text = name.value.decode("latin-1" if name.property_type == starter.Xatom.STRING else "utf-8")
+            # Some end it with a NUL (matchbox): the name is what comes before.
+            return text.split("\0")[0] or None
+        owner = dpy.get_selection_owner(dpy.intern_atom("WM_S0"))
+        if owner == starter.X.NONE:
+            return None
+        wm_class = owner.get_wm_class()
+        return wm_class[1] if wm_class else None
+
+
 
 class Input:
     """Real pointer and keyboard events through XTEST, as a person makes them."""

@@ -15,8 +15,11 @@ namespace {
 using Output = OutputRegistry::Output;
 
 const wl_output_listener outputListener = {
-    [](void *data, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *,
-       int32_t transform) { static_cast<Output *>(data)->transform = transform; },
+    [](void *data, wl_output *, int32_t, int32_t, int32_t width, int32_t height, int32_t, const char *, const char *,
+       int32_t transform) {
+        static_cast<Output *>(data)->transform = transform;
+        static_cast<Output *>(data)->millimetres = QSize(width, height);
+    },
     [](void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t) {
         if (flags & WL_OUTPUT_MODE_CURRENT)
             static_cast<Output *>(data)->mode = QSize(width, height);

@@ -32,6 +32,7 @@ public:
         QSize logical;  // xdg_output's, in the compositor's layout
         int bufferScale = 1;
         int32_t transform = 0;
+        QSize millimetres; // as the mode is scanned out; 0 where not told
     };
 
     // What is bound besides the outputs: what a surface of one's own needs

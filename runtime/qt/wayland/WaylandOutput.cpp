@@ -67,7 +67,10 @@ std::optional<WaylandOutput> WaylandOutput::read(const QString &name)
                  + std::to_string(chosen->logical.height())
                  + (std::abs(scale * 120.0 - std::round(scale * 120.0)) < 1e-9 ? ", to the nearest 1/120" : "");
     }
-    return WaylandOutput{chosen->name, mode, scale, std::move(source), registry.decorationManager()};
+    QSize millimetres = sideways(chosen->transform) ? chosen->millimetres.transposed() : chosen->millimetres;
+    if (millimetres.width() <= 0 || millimetres.height() <= 0)
+        millimetres = QSize();
+    return WaylandOutput{chosen->name, mode, scale, std::move(source), millimetres, registry.decorationManager()};
 }
 
 } // namespace rt::qt

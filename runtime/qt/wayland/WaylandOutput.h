@@ -18,6 +18,9 @@ public:
     double scale = 1.0;
     // How the scale was learnt.
     std::string scaleSource;
+    // Its size as the compositor tells it, across and down as the mode is;
+    // empty where it tells none (a headless or virtual output).
+    QSize millimetres;
     // Whether the compositor offers to draw windows' frames itself
     // (xdg-decoration).
     bool decoratesWindows = false;

@@ -91,12 +91,12 @@ WindowSystem::Monitor WaylandSystem::monitor()
     return {QRect(QPoint(), output.mode), false, output.name.toStdString(),
             QGuiApplication::screens().size() > 1 ? "the output a new window opens on, as the compositor showed"
                                                   : "the only output",
-            m_screen->physicalSize()};
+            QSizeF(output.millimetres)};
 }
 
 std::string WaylandSystem::smallestSource()
 {
-    return "Qt's least, 1 px: xdg-shell lets the client choose its size";
+    return "Qt's least, one pixel of its own: xdg-shell lets the client choose its size";
 }
 
 // Drawn for that output from the first frame: Qt takes the buffer scale of

@@ -68,7 +68,7 @@ std::string X11System::smallestSource()
         return "the X server's least, 1 px, as no window manager runs";
     if (WindowFrame::readable(m_answer))
         return "what the window manager kept when its probe window asked for 1x1";
-    return "Qt's least, 1 px: the window manager's answer to its probe window was not read";
+    return "Qt's least, one pixel: the window manager's answer to its probe window was not read";
 }
 
 // A manager is asked at once, so that it answers while the rest is built.

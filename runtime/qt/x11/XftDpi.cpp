@@ -134,7 +134,7 @@ std::optional<WindowSystem::DotsPerInch> XftDpi::of(const X11Screen &screen)
             WindowSystem::DotsPerInch found{taken, taken, "XSETTINGS Xft/DPI " + std::to_string(*dpi) + ", in 1/1024 dpi"};
             if (*dpi % 1024 != 0)
                 found.desktopValue = "XSETTINGS Xft/DPI " + std::to_string(*dpi) + " is "
-                                     + numberText(float(*dpi / 1024.0)) + " dpi; Qt takes it cut to "
+                                     + numberText(float(std::round(*dpi / 10.24) / 100.0)) + " dpi; Qt takes it cut to "
                                      + numberText(float(taken));
             return found;
         }
