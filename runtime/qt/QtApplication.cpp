@@ -75,6 +75,14 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     // Qt's Wayland plugin ends the process with status 1 right after this.
     if (message.startsWith(QLatin1String("The Wayland connection")))
         fail("lost the display: the Wayland compositor closed the connection");
+    // Qt 6.8 on a compositor that sends wp_fractional_scale_v1 checks the
+    // ratio it cached against the surface's preferred scale at the first
+    // update, finds the one that arrived since, warns, and takes it; a bare
+    // Qt window with one label does the same. The board draws at the scale
+    // it measured either way (the pictures one device pixel to a pixel), so
+    // the warning says nothing a user can act on.
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The cached device pixel ratio value was stale")))
+        return;
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
     {
         const std::lock_guard lock(heldMutex);

@@ -245,15 +245,15 @@ class OutputTableTest(unittest.TestCase):
             problems.append(f"client area on the screen {area} device px, true {client_size}")
         if area and (box is None or abs(box - pic4) > fractional):
             problems.append(f"pic4 {box} device px wide, true {pic4}")
-        # The shown board has nothing to say on stderr. But one warning of
-        # Qt 6.8's own, on sway 1.10: a bare Qt window with one label prints
-        # it too (5 runs in 6 at 1.75), whatever scale the window was made
-        # for; it is shown in the table, not taken for the board's.
+        # The shown board has nothing to say on stderr, not even Qt 6.8's
+        # warning of a stale cached ratio on sway 1.10 (which a bare Qt
+        # window prints, 5 runs in 6 at 1.75: the board drops it, having
+        # drawn at the scale it measured, as the box above shows).
         with open(self.stderr, encoding="utf-8", errors="replace") as errors:
             said = [line for line in errors.read().splitlines() if line.strip()]
         qt_own = [line for line in said if line.startswith(QT_STALE_RATIO)]
-        if len(qt_own) < len(said):
-            problems.append(f"the shown board wrote on stderr: {[l for l in said if l not in qt_own][:3]}")
+        if said:
+            problems.append(f"the shown board wrote on stderr: {said[:3]}")
         self.rows.append(" | ".join([
             f"| {name}", f"{output} {size(mode)} at {scale:g}",
             f"{shown(window['m30'])}; {shown(on_paper['m30'])} (true {shortest(factor)})",
