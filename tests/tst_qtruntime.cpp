@@ -338,6 +338,7 @@ void QtRuntimeTest::labelsDescribeTheirNumbers()
     QVERIFY(program.runtime.start());
     const float perPixel = program.runtime.twipsPerPixelY();
     const auto described = [&](std::string_view name) { return program.widget(name)->toolTip(); };
+    QTRY_VERIFY(!described("m1").isEmpty());
     for (const window::Control label : window::reportLabels)
         QCOMPARE(program.widget(label.spec().name)->accessibleDescription(), described(label.spec().name));
     const int top = qRound(float(window::control("pic1").spec().rect.top) / perPixel);

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -365,10 +366,12 @@ void QtRuntime::show(Control firstFocus)
 {
     {
         const trace::Span span("show");
-        describeLabels();
         m_system->loadEnded(m_form.get());
         m_system->place(m_form.get());
         m_form->show();
+        // Off the way to the first frame: the descriptions ask the system
+        // for the monitor again, and nobody can hover before the window is up.
+        QTimer::singleShot(0, m_form.get(), [this] { describeLabels(); });
     }
     m_shown = true;
     widget(firstFocus)->setFocus(Qt::OtherFocusReason);
