@@ -6,20 +6,18 @@
 namespace rt::win32 {
 
 // The words the Windows build itself says (its menu and the meanings in the
-// report labels' tooltips), in English, or in Russian where the user's
-// Windows speaks Russian. The window's own captions are the program's and
-// stay as the layout has them in every language; the sources of the numbers
-// name the system's calls and stay in English.
-struct ProgramWords {
-    // The user's UI language, asked once (GetUserDefaultUILanguage).
-    static const ProgramWords &forUser();
+// report labels' tooltips), through rt::translate with the contexts and
+// sources the Qt build gives them, so that one translation serves both. The
+// window's own captions are the program's and stay as the layout has them
+// in every language; the sources of the numbers name the system's calls and
+// stay in English.
+namespace ProgramWords {
 
-    const wchar_t *copyReport;
-    const wchar_t *copyMarkdown;
-    // What the report label at this place of window::reportLabels shows.
-    std::wstring meaning(std::size_t reportIndex) const;
+std::wstring copyReport();
+std::wstring copyMarkdown();
+// What the report label at this place of window::reportLabels shows.
+std::wstring meaning(std::size_t reportIndex);
 
-    bool russian;
-};
+} // namespace ProgramWords
 
 } // namespace rt::win32

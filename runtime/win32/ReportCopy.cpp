@@ -80,10 +80,8 @@ void ReportCopy::onContextMenu(HWND form, LPARAM position)
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return;
-    const ProgramWords &words = ProgramWords::forUser();
-    AppendMenuW(menu, MF_STRING, copyCommand, (std::wstring(words.copyReport) + L"\tCtrl+C").c_str());
-    AppendMenuW(menu, MF_STRING, copyMarkdownCommand,
-                (std::wstring(words.copyMarkdown) + L"\tCtrl+Shift+C").c_str());
+    AppendMenuW(menu, MF_STRING, copyCommand, (ProgramWords::copyReport() + L"\tCtrl+C").c_str());
+    AppendMenuW(menu, MF_STRING, copyMarkdownCommand, (ProgramWords::copyMarkdown() + L"\tCtrl+Shift+C").c_str());
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, form,
                                        nullptr);
     DestroyMenu(menu);

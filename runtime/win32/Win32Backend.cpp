@@ -2,8 +2,14 @@
 
 #include "SystemFacts.h"
 #include "Text.h"
+#include "Translation.h"
 
 namespace rt::win32 {
+
+Win32Backend::Win32Backend(HINSTANCE instance, int showCommand) : m_instance(instance), m_showCommand(showCommand)
+{
+    Translation::install();
+}
 
 std::vector<std::string> Win32Backend::arguments() const
 {

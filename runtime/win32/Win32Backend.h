@@ -18,8 +18,9 @@ class Win32Backend {
 public:
     using Runtime = Win32Runtime;
 
-    // The window is shown with this ShowWindow command.
-    Win32Backend(HINSTANCE instance, int showCommand) : m_instance(instance), m_showCommand(showCommand) {}
+    // The window is shown with this ShowWindow command. The program's words
+    // take the user's language here, before the command line is read.
+    Win32Backend(HINSTANCE instance, int showCommand);
 
     std::span<const ToolkitOption> toolkitOptions() const { return {}; }
     std::vector<std::string> arguments() const;

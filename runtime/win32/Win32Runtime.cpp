@@ -308,9 +308,8 @@ void Win32Runtime::describeLabels()
         made = makeReport();
     } catch (const std::exception &) {
     }
-    const win32::ProgramWords &words = win32::ProgramWords::forUser();
     for (std::size_t i = 0; i < window::reportLabels.size(); ++i) {
-        std::wstring text = words.meaning(i);
+        std::wstring text = win32::ProgramWords::meaning(i);
         if (made) {
             if (const LabelSource source = labelSource(*made, i); !source.detail.empty())
                 text.append(L": ").append(win32::widen(source.detail));
