@@ -8,6 +8,8 @@
 #include "runtime/win32/ControlIds.h"
 #include "runtime/win32/PictureSet.h"
 #include "runtime/win32/Pictures.h"
+#include "runtime/win32/Text.h"
+#include "runtime/win32/Translation.h"
 #include "runtime/Startup.h"
 #include "runtime/win32/Win32Backend.h"
 #include "runtime/win32/Win32Runtime.h"
@@ -505,16 +507,16 @@ void picturePainting()
 
 } // namespace
 
-// The context menu's entries in the language the test runner set for the
-// user (LANG under Wine): English, or Russian where that is Russian. Read
-// in-process, while the menu tracks, as Wine keeps a menu's items in the
-// process that made it.
-void contextMenuWords(const std::wstring &language)
+// The program's own words in the language the test runner set for the user
+// (LANG under Wine), written out for tests/wine/words-checks to hold against
+// the translation file: the context menu's entries, read in-process while
+// the menu tracks (Wine keeps a menu's items in the process that made it),
+// and an error line, on stderr as the program writes it.
+void programWords(const std::wstring &language)
 {
     const bool russianUser = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
     if (russianUser != (language == L"ru")) {
-        std::fputs("info SKIP the context menu's words: the user's UI language is not the one the runner set\n",
-                   stdout);
+        std::fputs("info SKIP the program's words: the user's UI language is not the one the runner set\n", stdout);
         return;
     }
     Fixture fixture;
@@ -536,24 +538,25 @@ void contextMenuWords(const std::wstring &language)
     });
     SendMessageW(fixture.form(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(fixture.form()), -1);
     KillTimer(nullptr, timer);
-    const std::vector<std::wstring> wanted =
-        language == L"ru" ? std::vector<std::wstring>{L"Копировать отчёт\tCtrl+C", L"Копировать как Markdown\tCtrl+Shift+C"}
-                          : std::vector<std::wstring>{L"Copy report\tCtrl+C", L"Copy as Markdown\tCtrl+Shift+C"};
-    std::string got;
+    expect(!entries.empty(), "the context menu was read while it tracked");
     for (const std::wstring &entry : entries)
-        got.append("\"").append(narrow(entry)).append("\" ");
-    std::string what = "the context menu's entries in the user's language (";
-    what.append(narrow(language)).append(")");
-    expect(entries == wanted, what, got);
+        std::printf("menu\t%s\n", rt::win32::narrow(entry).c_str());
+    const std::string message = "a handler failed";
+    std::printf("error-message\t%s\n", message.c_str());
+    std::fflush(stdout);
+    rt::CommonRuntime::writeErrorLine(message);
+    std::fflush(stderr);
 }
 
 int wmain(int argc, wchar_t *argv[])
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    // --menu-words ru: only the context menu, the runner having made the
-    // user's UI language Russian.
-    if (argc > 2 && std::wstring(argv[1]) == L"--menu-words") {
-        contextMenuWords(argv[2]);
+    // As the program does before it says anything.
+    rt::win32::Translation::install();
+    // --words en|ru: only the program's words, in the language the runner
+    // made the user's.
+    if (argc > 2 && std::wstring(argv[1]) == L"--words") {
+        programWords(argv[2]);
         return failures == 0 ? 0 : 1;
     }
     operationErrors();
@@ -565,6 +568,5 @@ int wmain(int argc, wchar_t *argv[])
     startFailure();
     pictureChoice();
     picturePainting();
-    contextMenuWords(L"en");
     return failures == 0 ? 0 : 1;
 }
