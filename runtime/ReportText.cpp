@@ -54,13 +54,18 @@ std::optional<double> trailingNumber(const std::string &caption)
     return value;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The two whole numbers of the screen-size text ("высота 1080 x ширина1920").
 std::optional<std::pair<long, long>> numberPair(const std::string &caption)
 {
     std::vector<long> found;
     for (std::size_t i = 0; i < caption.size();) {
-        const bool sign = caption[i] == '-' && i + 1 < caption.size() && std::isdigit((unsigned char)caption[i + 1]);
-        if (!sign && !std::isdigit((unsigned char)caption[i])) {
+        const bool sign = caption[i] == '-' && i + 1 < caption.size() && isDigit(caption[i + 1]);
+        if (!sign && !isDigit(caption[i])) {
             ++i;
             continue;
         }
@@ -168,7 +173,8 @@ std::vector<std::pair<std::string, std::string>> sourceLines(const Report &repor
                                               + " dpi");
     lines.emplace_back("Monitor", monitorText(facts.monitor, true) + " (" + facts.monitor.chosen + ")");
     std::string role = facts.manager.role;
-    role[0] = char(std::toupper((unsigned char)role[0]));
+    if (role[0] >= 'a' && role[0] <= 'z')
+        role[0] = char(role[0] - 'a' + 'A');
     lines.emplace_back(role, managerText(facts.manager));
     lines.emplace_back("Frame", frameText(facts.frame));
     if (facts.smallestClient)
