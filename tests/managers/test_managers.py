@@ -116,7 +116,8 @@ class ManagerTest(unittest.TestCase):
             parsed = report.parse(printed.stdout)
             header, texts = parsed.header, parsed.texts
             named = re.search(r"; window manager (.*?); \S+ dpi;", header)
-            self.assertEqual(named[1] if named else None, board.manager_name(session) or "unnamed", f"the header: {header}")
+            self.assertEqual(named[1] if named else None, board.manager_name(session) or "unnamed",
+                             f"the header: {header}")
             process = session.start([PROGRAM])
             viewable(session, BOARD.form)
             accessible = board.Accessible(process, geometry)

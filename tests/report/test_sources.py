@@ -53,24 +53,30 @@ def split_monitors(session):
         session.run(command, check=True, capture_output=True)
 
 
+# Every desktop has a session bus: without one, each Qt program's accessibility
+# would autolaunch a bus of its own through dbus-launch, which once held a
+# --print for a minute under the sanitizers.
 CASES = [
-    Case("no Xft.dpi, openbox", lambda: starter.X11(dpi=None, wm="openbox"),
+    Case("no Xft.dpi, openbox", lambda: starter.X11(dpi=None, wm="openbox", bus=True),
          dpi_source=r"Qt's default: the desktop sets no Xft\.dpi resource and no XSETTINGS Xft/DPI"),
-    Case("xrdb Xft.dpi 120", lambda: starter.X11(dpi=120, wm="openbox"),
+    Case("xrdb Xft.dpi 120", lambda: starter.X11(dpi=120, wm="openbox", bus=True),
          dpi_source=r"the Xft\.dpi resource in RESOURCE_MANAGER"),
-    Case("XSETTINGS 147456", lambda: starter.X11(dpi=96, wm="openbox"), prepare=xsettings({"Xft/DPI": 147456}),
+    Case("XSETTINGS 147456", lambda: starter.X11(dpi=96, wm="openbox", bus=True),
+         prepare=xsettings({"Xft/DPI": 147456}),
          dpi_source=r"XSETTINGS Xft/DPI 147456, in 1/1024 dpi"),
     # 105.6 dpi: Qt cuts it to 105, and the board with it.
-    Case("XSETTINGS 108134", lambda: starter.X11(dpi=96, wm="openbox"), prepare=xsettings({"Xft/DPI": 108134}),
+    Case("XSETTINGS 108134", lambda: starter.X11(dpi=96, wm="openbox", bus=True),
+         prepare=xsettings({"Xft/DPI": 108134}),
          dpi_source=r"XSETTINGS Xft/DPI 108134, in 1/1024 dpi",
          desktop_dpi=r"XSETTINGS Xft/DPI 108134 is 105\.6 dpi; Qt takes it cut to 105"),
-    Case("QT_FONT_DPI over Xft.dpi", lambda: starter.X11(dpi=120, wm="openbox"), env={"QT_FONT_DPI": "144"},
+    Case("QT_FONT_DPI over Xft.dpi", lambda: starter.X11(dpi=120, wm="openbox", bus=True),
+         env={"QT_FONT_DPI": "144"},
          dpi_source=r"QT_FONT_DPI=144"),
-    Case("no manager", lambda: starter.X11(dpi=96, wm=None)),
-    Case("twm", lambda: starter.X11(dpi=96, wm="twm")),
-    Case("kwin_x11", lambda: starter.X11(dpi=96, wm="kwin_x11")),
-    Case("i3", lambda: starter.X11(dpi=96, wm="i3")),
-    Case("two monitors, the second primary", lambda: starter.X11(dpi=96, wm="openbox", screen="2560x1600"),
+    Case("no manager", lambda: starter.X11(dpi=96, wm=None, bus=True)),
+    Case("twm", lambda: starter.X11(dpi=96, wm="twm", bus=True)),
+    Case("kwin_x11", lambda: starter.X11(dpi=96, wm="kwin_x11", bus=True)),
+    Case("i3", lambda: starter.X11(dpi=96, wm="i3", bus=True)),
+    Case("two monitors, the second primary", lambda: starter.X11(dpi=96, wm="openbox", screen="2560x1600", bus=True),
          prepare=split_monitors),
     Case("weston at scale 2", lambda: starter.Weston(scale=2),
          dpi_source=r"Qt's default for a Wayland output, which tells no DPI"),
