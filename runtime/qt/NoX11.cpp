@@ -9,6 +9,8 @@ std::unique_ptr<WindowSystem> windowSystem()
     return nullptr;
 }
 
+void askEarly(const CommandLine &, const char *) {}
+
 void watchConnection() {}
 
 void stopWatching() {}

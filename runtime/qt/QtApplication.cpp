@@ -115,6 +115,9 @@ QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandL
     displayCheck.emplace(commandLine);
     if (auto problem = displayCheck->problem())
         fail(*problem);
+    // Where the check found Qt will run on X11, the window manager is asked
+    // while Qt starts.
+    x11::askEarly(commandLine, argc > 0 ? argv[0] : "");
     configureEnvironment();
     held.emplace();
     qInstallMessageHandler(messageHandler);

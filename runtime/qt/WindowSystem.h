@@ -54,7 +54,8 @@ public:
     virtual std::string smallestSource();
 
     // The window exists and is hidden: a system that has to be asked for the
-    // frame is asked now, so that it answers while the rest is built.
+    // frame is asked now, so that it answers while the rest is built (unless
+    // it was asked before, while Qt started).
     virtual void windowMade(QWidget *window);
     // Learns the frame around the window, once, when the window is fully
     // built and before the load reads its outer size: the one step that may

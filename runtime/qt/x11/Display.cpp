@@ -2,13 +2,16 @@
 
 #include <QGuiApplication>
 
+#include "EarlyAsk.h"
 #include "Xcb.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace rt::qt::x11 {
 
@@ -16,6 +19,14 @@ namespace {
 
 // Qt's connection while the application lives, for the message handler.
 std::atomic<xcb_connection_t *> watched{nullptr};
+
+// The display check's connection once it answered, and its screen.
+struct Answered {
+    xcb_connection_t *connection = nullptr;
+    int screen = 0;
+};
+std::mutex answeredMutex;
+Answered answered;
 
 } // namespace
 
@@ -28,21 +39,40 @@ std::optional<QByteArray> displayProblem()
     // packets, would block xcb_connect for minutes with nothing said. The
     // thread left waiting goes with the process (a future of std::async
     // would wait for it on return).
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> attempt = answer->get_future();
+    auto answer = std::make_shared<std::promise<Answered>>();
+    std::future<Answered> attempt = answer->get_future();
     std::thread([name, answer] {
         // A server that hangs up as it is greeted is one that cannot be used.
         xcb::keepBrokenPipesQuiet();
-        xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
-        const bool failed = xcb_connection_has_error(connection) != 0;
-        xcb_disconnect(connection);
-        answer->set_value(failed);
+        int screen = 0;
+        xcb_connection_t *connection = xcb_connect(name.constData(), &screen);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            connection = nullptr;
+        }
+        answer->set_value({connection, screen});
     }).detach();
     if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return "\"" + name + "\": no answer from the X server within 10 s";
-    if (attempt.get())
+    const Answered result = attempt.get();
+    if (!result.connection)
         return "\"" + name + "\" (is the X server running, and may this user use it?)";
+    const std::lock_guard lock(answeredMutex);
+    if (answered.connection)
+        xcb_disconnect(answered.connection);
+    answered = result;
     return std::nullopt;
+}
+
+void askEarly(const CommandLine &commandLine, const char *programPath)
+{
+    Answered kept;
+    {
+        const std::lock_guard lock(answeredMutex);
+        std::swap(kept, answered);
+    }
+    if (kept.connection)
+        EarlyAsk::begin(kept.connection, kept.screen, commandLine, programPath);
 }
 
 void watchConnection()

@@ -40,6 +40,27 @@ constexpr uint32_t userSize = 2;
 
 } // namespace
 
+ManagerProbe::Kind ManagerProbe::Kind::of(xcb_connection_t *connection, xcb_window_t window,
+                                          const Desktop::Atoms &atoms)
+{
+    const std::array<xcb_atom_t, 3> names{atoms.wmClass, atoms.windowType, atoms.motifHints};
+    std::array<xcb_get_property_cookie_t, names.size()> cookies;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cookies[i] = xcb_get_property(connection, 0, window, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    Kind kind;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(connection, cookies[i], nullptr));
+        Property property{names[i], XCB_ATOM_NONE, 0, {}};
+        if (value && value->type != XCB_ATOM_NONE) {
+            const auto *bytes = static_cast<const uint8_t *>(xcb_get_property_value(value.get()));
+            const int length = xcb_get_property_value_length(value.get());
+            property = {names[i], value->type, value->format, std::vector<uint8_t>(bytes, bytes + length)};
+        }
+        kind.properties.push_back(std::move(property));
+    }
+    return kind;
+}
+
 ManagerProbe::ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms, QWidget *form)
     : m_screen(screen), m_atoms(atoms)
 {
@@ -49,7 +70,19 @@ ManagerProbe::ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms,
         close();
         return;
     }
-    ask(form);
+    m_kind = Kind::of(m_connection, static_cast<xcb_window_t>(form->winId()), atoms);
+    ask();
+}
+
+ManagerProbe::ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms, const Kind &kind)
+    : m_screen(screen), m_connection(screen.connection), m_atoms(atoms), m_kind(kind)
+{
+    const trace::Span span("manager-ask-early");
+    if (xcb_connection_has_error(m_connection)) {
+        close();
+        return;
+    }
+    ask();
 }
 
 ManagerProbe::~ManagerProbe()
@@ -57,18 +90,16 @@ ManagerProbe::~ManagerProbe()
     close();
 }
 
-void ManagerProbe::ask(QWidget *form)
+bool ManagerProbe::askedAs(QWidget *form)
+{
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return false;
+    return Kind::of(m_connection, static_cast<xcb_window_t>(form->winId()), m_atoms) == m_kind;
+}
+
+void ManagerProbe::ask()
 {
     xcb_connection_t *c = m_connection;
-    const auto source = static_cast<xcb_window_t>(form->winId());
-    // The properties that tell a manager what kind of window it has: the
-    // probe carries the form's own, so that it is framed and constrained as
-    // the form. Not its title: whoever looks for the form by its title must
-    // not find the probe.
-    const std::array<xcb_atom_t, 3> names{m_atoms.wmClass, m_atoms.windowType, m_atoms.motifHints};
-    std::array<xcb_get_property_cookie_t, names.size()> kind;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        kind[i] = xcb_get_property(c, 0, source, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
 
     // Where the form will open: the middle of the primary monitor. The
     // position is the probe's own (USPosition): twm places a window without
@@ -84,12 +115,10 @@ void ManagerProbe::ask(QWidget *form)
     const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_probe, m_screen.root, int16_t(at.x()), int16_t(at.y()), 2, 2, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(c, kind[i], nullptr));
-        if (value && value->type != XCB_ATOM_NONE)
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, names[i], value->type, value->format,
-                                uint32_t(xcb_get_property_value_length(value.get()) / (value->format / 8)),
-                                xcb_get_property_value(value.get()));
+    for (const Kind::Property &property : m_kind.properties) {
+        if (property.type != XCB_ATOM_NONE && property.format >= 8)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_probe, property.name, property.type, property.format,
+                                uint32_t(property.bytes.size() / (property.format / 8)), property.bytes.data());
     }
     std::array<uint32_t, 18> hints{};
     hints[0] = userPosition | userSize;

@@ -7,8 +7,10 @@
 #include <QSize>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -41,9 +43,30 @@ public:
         bool seen;
     };
 
+    // The properties that tell a manager what kind of window it has
+    // (WM_CLASS, _NET_WM_WINDOW_TYPE, _MOTIF_WM_HINTS): the probe carries
+    // the form's, so that it is framed and constrained as the form.
+    struct Kind {
+        struct Property {
+            xcb_atom_t name;
+            xcb_atom_t type; // XCB_ATOM_NONE: not set
+            uint8_t format;
+            std::vector<uint8_t> bytes;
+            friend bool operator==(const Property &, const Property &) = default;
+        };
+        std::vector<Property> properties;
+        friend bool operator==(const Kind &, const Kind &) = default;
+
+        // As the form's X window has them.
+        static Kind of(xcb_connection_t *connection, xcb_window_t window, const Desktop::Atoms &atoms);
+    };
+
     // Starts asking: the probe maps while the rest of the form is built.
     // The form must have its X window.
     ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms, QWidget *form);
+    // Starts asking before the form exists, with the kind it will have, over
+    // a connection the probe takes over (screen's).
+    ManagerProbe(const X11Screen &screen, const Desktop::Atoms &atoms, const Kind &kind);
     ~ManagerProbe();
     ManagerProbe(const ManagerProbe &) = delete;
     ManagerProbe &operator=(const ManagerProbe &) = delete;
@@ -56,8 +79,12 @@ public:
     // stays empty.
     void close();
 
+    // Whether the probe was asked as a window of the form's kind: false
+    // when the form's properties are not those it was given in advance.
+    bool askedAs(QWidget *form);
+
 private:
-    void ask(QWidget *form);
+    void ask();
     void collect();
     bool wait(const std::function<bool(const xcb_generic_event_t *)> &until, std::chrono::milliseconds bound);
     void roundTrip();
@@ -67,6 +94,7 @@ private:
     xcb_window_t m_probe = XCB_WINDOW_NONE;
     xcb_window_t m_marker = XCB_WINDOW_NONE;
     Desktop::Atoms m_atoms;
+    Kind m_kind;
     uint16_t m_markerSize = 1;
     bool m_markerAnswers = true;
     bool m_collected = false;

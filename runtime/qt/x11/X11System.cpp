@@ -1,10 +1,12 @@
 #include "X11System.h"
 
+#include "EarlyAsk.h"
 #include "Placement.h"
 #include "RandrMonitors.h"
 #include "WindowFrame.h"
 #include "X11.h"
 #include "XftDpi.h"
+#include "runtime/qt/Trace.h"
 #include "runtime/qt/QtScreen.h"
 
 #include <QtGlobal>
@@ -18,7 +20,17 @@ std::unique_ptr<WindowSystem> windowSystem()
     return nullptr;
 }
 
-X11System::X11System(const X11Screen &screen) : m_screen(screen), m_desktop(Desktop::read(screen)) {}
+// The desktop was read, and its manager asked, while Qt started (EarlyAsk);
+// where it was not, it is read now.
+X11System::X11System(const X11Screen &screen) : m_screen(screen)
+{
+    if (auto early = EarlyAsk::take(screen.number)) {
+        m_desktop = early->desktop;
+        m_probe = std::move(early->probe);
+    } else {
+        m_desktop = Desktop::read(screen);
+    }
+}
 
 // The DPI the desktop sets, where Qt may have missed it: on a second X
 // screen (see XftDpi). QT_FONT_DPI is the user's word over the desktop's,
@@ -74,8 +86,12 @@ std::string X11System::smallestSource()
 // A manager is asked at once, so that it answers while the rest is built.
 void X11System::windowMade(QWidget *window)
 {
-    if (m_desktop.managerRuns())
-        m_probe.emplace(m_screen, m_desktop.atoms, window);
+    if (m_probe && !m_probe->askedAs(window)) {
+        trace::mark("manager-asked-again");
+        m_probe.reset(); // not the form's kind after all: asked again as the form
+    }
+    if (!m_probe && m_desktop.managerRuns())
+        m_probe = std::make_unique<ManagerProbe>(m_screen, m_desktop.atoms, window);
 }
 
 Frame X11System::learnFrame(QWidget *window)

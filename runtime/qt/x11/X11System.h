@@ -5,6 +5,7 @@
 #include "X11Screen.h"
 #include "runtime/qt/WindowSystem.h"
 
+#include <memory>
 #include <optional>
 
 namespace rt::qt::x11 {
@@ -31,7 +32,7 @@ public:
 private:
     X11Screen m_screen;
     Desktop m_desktop;
-    std::optional<ManagerProbe> m_probe;
+    std::unique_ptr<ManagerProbe> m_probe;
     // What the manager answered the probe, once the frame is learnt.
     std::optional<ManagerProbe::Answer> m_answer;
 };
