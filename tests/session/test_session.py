@@ -34,7 +34,7 @@ echo "${DISPLAY-}" >"$1/display"; echo "$XDG_RUNTIME_DIR" >"$1/runtime"
 echo "${WAYLAND_DISPLAY-}" >"$1/wayland"; echo "${DBUS_SESSION_BUS_ADDRESS-}" >"$1/bus"
 echo "$PPID" >"$1/runner"; stat -c "%a %u" "$XDG_RUNTIME_DIR" >"$1/runtime-mode"
 echo "${QT_QPA_PLATFORM-unset}" >"$1/qt"
-[ -z "${DBUS_SESSION_BUS_ADDRESS-}" ] || dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+[ "${DBUS_SESSION_BUS_ADDRESS:-disabled:}" = disabled: ] || dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
     /org/a11y/bus org.a11y.Bus.GetAddress >"$1/a11y" 2>&1
 ps -o pid=,comm= --ppid "$PPID" | awk -v me="$$" '$1 != me { print $1, $2 }' >"$1/children"
 '''
@@ -177,7 +177,8 @@ class SessionTest(unittest.TestCase):
                     self.assertTrue(bus)
                     self.assertNotEqual(bus, self.noted("outer-bus"), "the caller's bus was used")
                 else:
-                    self.assertEqual(bus, "", "a session bus nobody asked for")
+                    # None, and none to be autolaunched either.
+                    self.assertEqual(bus, "disabled:", "a session bus nobody asked for")
                 if "--a11y" in options:
                     self.assertRegex(self.noted("a11y", where), r"^unix:", "the accessibility bus's address")
                 self.assertEqual(self.noted("runtime-mode", where), f"700 {os.getuid()}",

@@ -121,6 +121,13 @@ class Session:
         env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
         env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "cache")
         env["XDG_DATA_HOME"] = os.path.join(self.tmp, "data")
+        # A session without a bus has none at all, as on a system without
+        # dbus-x11: libdbus would otherwise autolaunch one for the display from
+        # every program's accessibility, through a fork of the threaded
+        # program (under AddressSanitizer the child once spun for good on
+        # the allocator's lock) and a dbus-launch that outlives the session.
+        # A bus the setup asks for replaces this (bus.start).
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         if self.runs_as_other_user():
             self.user = pwd.getpwnam(SESSION_USER)
             os.mkdir(os.path.join(self.tmp, "home"), 0o700)
