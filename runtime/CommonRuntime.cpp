@@ -2,6 +2,7 @@
 
 #include "Arithmetic.h"
 #include "Errors.h"
+#include "LabelMeanings.h"
 #include "Words.h"
 
 #include <cmath>
@@ -171,6 +172,26 @@ Report CommonRuntime::makeReport()
     for (const window::Control label : window::reportLabels)
         made.captions.push_back(caption(label));
     return made;
+}
+
+std::vector<std::string> CommonRuntime::labelDescriptions()
+{
+    std::optional<Report> made;
+    try {
+        made = makeReport();
+    } catch (const std::exception &) {
+    }
+    std::vector<std::string> descriptions;
+    for (std::size_t i = 0; i < labelMeanings.size(); ++i) {
+        // The meanings are string literals: their views end at the terminator.
+        std::string text = translate("Report", labelMeanings[i].meaning.data());
+        if (made) {
+            if (const LabelSource source = labelSource(*made, i); !source.detail.empty())
+                text.append(": ").append(source.detail);
+        }
+        descriptions.push_back(std::move(text));
+    }
+    return descriptions;
 }
 
 std::optional<std::string> CommonRuntime::reportText(ReportFormat format, std::string_view newline)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -78,6 +79,11 @@ protected:
     double dotsPerInchY() const;
     // The report as it stands; throws what the backend's facts throw.
     Report makeReport();
+    // Each report label's tooltip and accessible description, in the order
+    // of window::reportLabels: its meaning in the user's words, then its
+    // pixels and source. Where the facts cannot be read now, the meaning
+    // alone: the copied report, made the same way, says what went wrong.
+    std::vector<std::string> labelDescriptions();
     int pixelsX(Twips length) const;
     int pixelsY(Twips length) const;
     Twips twipsX(int pixels) const;

@@ -151,8 +151,16 @@ std::string frameText(const PlatformFacts::Frame &frame)
            + std::to_string(m.right) + ", bottom " + std::to_string(m.bottom) + " px (" + frame.source + ")";
 }
 
-// The source lines, each as (name, text).
-std::vector<std::pair<std::string, std::string>> sourceLines(const Report &report)
+// What a label's number is and where it came from, as one line says it.
+std::string labelSaid(const Report &report, std::size_t index)
+{
+    const LabelSource source = labelSource(report, index);
+    return source.detail.empty() ? source.meaning : source.meaning + ": " + source.detail;
+}
+
+// The lines on the platform's facts, each as (name, text); the labels' own
+// follow them in the text and stand in the Markdown table.
+std::vector<std::pair<std::string, std::string>> factLines(const Report &report)
 {
     const PlatformFacts &facts = report.facts;
     std::vector<std::pair<std::string, std::string>> lines;
@@ -181,11 +189,6 @@ std::vector<std::pair<std::string, std::string>> sourceLines(const Report &repor
         lines.emplace_back("Smallest client", std::to_string(facts.smallestClient->width) + "x"
                                                   + std::to_string(facts.smallestClient->height) + " px ("
                                                   + facts.smallestSource + ")");
-    for (std::size_t i = 0; i < labelMeanings.size(); ++i) {
-        const LabelSource source = labelSource(report, i);
-        std::string text = source.detail.empty() ? source.meaning : source.meaning + ": " + source.detail;
-        lines.emplace_back(std::string(labelMeanings[i].label.spec().name), text);
-    }
     return lines;
 }
 
@@ -351,16 +354,12 @@ std::string markdownDocument(const Report &report, std::string_view newline)
         else if (read.screen)
             pixels = std::to_string(read.screen->first) + " x " + std::to_string(read.screen->second) + " px";
         out.append("| ").append(meaning.label.spec().name).append(" | ").append(markdownEscaped(report.captions[i]));
-        const LabelSource source = labelSource(report, i);
-        const std::string said = source.detail.empty() ? source.meaning : source.meaning + ": " + source.detail;
-        out.append(" | ").append(pixels).append(" | ").append(markdownEscaped(said)).append(" |").append(newline);
+        out.append(" | ").append(pixels).append(" | ").append(markdownEscaped(labelSaid(report, i))).append(" |");
+        out.append(newline);
     }
     out.append(newline);
-    for (const auto &[name, text] : sourceLines(report)) {
-        if (window::find(name))
-            continue; // the table has said it
+    for (const auto &[name, text] : factLines(report))
         out.append("- **").append(markdownEscaped(name)).append(":** ").append(markdownEscaped(text)).append(newline);
-    }
     return out;
 }
 
@@ -371,8 +370,10 @@ std::string textDocument(const Report &report, std::string_view newline)
     for (std::size_t i = 0; i < window::reportLabels.size(); ++i)
         out.append(window::reportLabels[i].spec().name).append(1, '\t').append(report.captions[i]).append(newline);
     out.append(newline).append("Where the numbers come from:").append(newline);
-    for (const auto &[name, text] : sourceLines(report))
+    for (const auto &[name, text] : factLines(report))
         out.append(name).append(": ").append(oneLine(text)).append(newline);
+    for (std::size_t i = 0; i < labelMeanings.size(); ++i)
+        out.append(labelMeanings[i].label.spec().name).append(": ").append(oneLine(labelSaid(report, i))).append(newline);
     return out;
 }
 

@@ -14,7 +14,7 @@ double OffscreenSystem::devicePixelsPerPixel()
     return qtscreen::devicePixelsPerPixel();
 }
 
-WindowSystem::Monitor OffscreenSystem::monitor()
+WindowSystem::Monitor OffscreenSystem::monitor(bool)
 {
     return qtscreen::monitor("Qt's primary screen");
 }

@@ -11,7 +11,7 @@ class OffscreenSystem : public WindowSystem {
 public:
     DotsPerInch dotsPerInch() override;
     double devicePixelsPerPixel() override;
-    Monitor monitor() override;
+    Monitor monitor(bool named) override;
     PlatformFacts::Manager manager() override;
     Frame learnFrame(QWidget *window) override;
 };

@@ -7,7 +7,6 @@
 #include "Trace.h"
 #include "WindowSystemChoice.h"
 #include "runtime/Errors.h"
-#include "runtime/LabelMeanings.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -204,12 +203,12 @@ QWidget *QtRuntime::makeLine(const window::ControlSpec &spec)
 
 Twips QtRuntime::screenWidth()
 {
-    return toTwips(m_system->monitor().pixels.width(), twipsPerPixelX());
+    return toTwips(m_system->monitor(false).pixels.width(), twipsPerPixelX());
 }
 
 Twips QtRuntime::screenHeight()
 {
-    return toTwips(m_system->monitor().pixels.height(), twipsPerPixelY());
+    return toTwips(m_system->monitor(false).pixels.height(), twipsPerPixelY());
 }
 
 QWidget *QtRuntime::checkedWidget(Control control, Property property) const
@@ -304,7 +303,7 @@ PlatformFacts QtRuntime::platformFacts()
 {
     const double scale = devicePixelsPerPixel();
     const auto device = [scale](int pixels) { return int(std::lround(pixels * scale)); };
-    const WindowSystem::Monitor monitor = m_system->monitor();
+    const WindowSystem::Monitor monitor = m_system->monitor(true);
 
     PlatformFacts facts;
     facts.platform = QGuiApplication::platformName().toStdString();
@@ -333,20 +332,11 @@ PlatformFacts QtRuntime::platformFacts()
     return facts;
 }
 
-// A source that cannot be read now leaves the meaning alone: the copied
-// report, which is made the same way, says what went wrong.
 void QtRuntime::describeLabels()
 {
-    std::optional<Report> made;
-    try {
-        made = makeReport();
-    } catch (const std::exception &) {
-    }
-    for (std::size_t i = 0; i < window::reportLabels.size(); ++i) {
-        const LabelSource source = made ? labelSource(*made, i) : LabelSource{std::string(labelMeanings[i].meaning), {}};
-        QString text = QCoreApplication::translate("Report", source.meaning.c_str());
-        if (!source.detail.empty())
-            text.append(QStringLiteral(": ")).append(QString::fromStdString(source.detail));
+    const std::vector<std::string> descriptions = labelDescriptions();
+    for (std::size_t i = 0; i < descriptions.size(); ++i) {
+        const QString text = QString::fromStdString(descriptions[i]);
         QWidget *label = widget(window::reportLabels[i]);
         label->setToolTip(text);
         label->setAccessibleDescription(text);

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <vector>
 
 namespace rt::qt::qtscreen {
 
@@ -36,9 +37,10 @@ WindowSystem::DotsPerInch dotsPerInch(const std::string &qtDefault)
 
 std::string dpiSource(double dotsPerInch)
 {
-    for (const char *name : {"QT_FONT_DPI", "QT_WAYLAND_FORCE_DPI"}) {
-        if (name[3] == 'W' && QGuiApplication::platformName() != QLatin1String("wayland"))
-            continue;
+    std::vector<const char *> names{"QT_FONT_DPI"};
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        names.push_back("QT_WAYLAND_FORCE_DPI");
+    for (const char *name : names) {
         const int value = qEnvironmentVariableIntValue(name);
         if (value > 0 && value == dotsPerInch)
             return std::string(name) + "=" + std::to_string(value);

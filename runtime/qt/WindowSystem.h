@@ -46,8 +46,9 @@ public:
     virtual double devicePixelsPerPixel() = 0;
     // How devicePixelsPerPixel() was learnt; empty where there is no scale.
     virtual std::string scaleSource();
-    // The monitor the board measures, asked afresh.
-    virtual Monitor monitor() = 0;
+    // The monitor the board measures, asked afresh; its name only when
+    // named (the report's), which may cost a system another question.
+    virtual Monitor monitor(bool named) = 0;
     // Who manages the window, and the name it gives itself.
     virtual PlatformFacts::Manager manager() = 0;
     // Who decides the smallest client size the window keeps.

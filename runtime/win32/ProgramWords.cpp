@@ -1,7 +1,6 @@
 #include "ProgramWords.h"
 
 #include "Text.h"
-#include "runtime/LabelMeanings.h"
 #include "runtime/Words.h"
 
 namespace rt::win32::ProgramWords {
@@ -14,13 +13,6 @@ std::wstring copyReport()
 std::wstring copyMarkdown()
 {
     return widen(translate("ReportCopy", QT_TRANSLATE_NOOP("ReportCopy", "Copy as Markdown")));
-}
-
-std::wstring meaning(std::size_t reportIndex)
-{
-    // The meanings are string literals: their views end where the literal's
-    // terminator is.
-    return widen(translate("Report", labelMeanings[reportIndex].meaning.data()));
 }
 
 } // namespace rt::win32::ProgramWords

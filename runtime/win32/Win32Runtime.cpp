@@ -1,13 +1,11 @@
 #include "Win32Runtime.h"
 
-#include "ProgramWords.h"
 #include "SystemLibrary.h"
 #include "Text.h"
 #include "runtime/Errors.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <utility>
 
 namespace rt::win32 {
@@ -299,21 +297,11 @@ PlatformFacts::Monitor Win32Runtime::measuredMonitor() const
     return measured;
 }
 
-// A source that cannot be read now leaves the meaning alone: the copied
-// report, which is made the same way, says what went wrong.
 void Win32Runtime::describeLabels()
 {
-    std::optional<Report> made;
-    try {
-        made = makeReport();
-    } catch (const std::exception &) {
-    }
-    for (std::size_t i = 0; i < window::reportLabels.size(); ++i) {
-        std::wstring text = win32::ProgramWords::meaning(i);
-        if (made) {
-            if (const LabelSource source = labelSource(*made, i); !source.detail.empty())
-                text.append(L": ").append(win32::widen(source.detail));
-        }
+    const std::vector<std::string> descriptions = labelDescriptions();
+    for (std::size_t i = 0; i < descriptions.size(); ++i) {
+        const std::wstring text = win32::widen(descriptions[i]);
         const std::size_t label = win32::FormSurface::labelOf(window::reportLabels[i]);
         m_surface->setDescription(label, text);
         m_tips.set(UINT(label + 1), m_surface->rect(label), text);

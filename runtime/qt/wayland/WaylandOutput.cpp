@@ -16,18 +16,17 @@ namespace {
 // mode divided by it, cut or rounded to whole pixels: 2560 at 1.5 tells 1706,
 // whose quotient 1.50059 is no scale anyone chose. The nearest multiple of
 // 1/120 is the scale when it gives the logical size back, across and down,
-// to within that pixel; otherwise the quotient is all there is.
-double outputScale(const QSize &mode, const QSize &logical)
+// to within that pixel; otherwise the quotient is all there is (empty).
+std::optional<double> snappedScale(const QSize &mode, const QSize &logical)
 {
-    const double measured = double(mode.width()) / logical.width();
-    const double nearest = std::round(measured * 120.0);
+    const double nearest = std::round(double(mode.width()) / logical.width() * 120.0);
     for (const double steps : {nearest, nearest - 1.0, nearest + 1.0}) {
         const double scale = steps / 120.0;
         if (scale > 0.0 && std::abs(mode.width() / scale - logical.width()) < 1.0
             && std::abs(mode.height() / scale - logical.height()) < 1.0)
             return scale;
     }
-    return measured;
+    return std::nullopt;
 }
 
 bool sideways(int32_t transform)
@@ -61,11 +60,11 @@ std::optional<WaylandOutput> WaylandOutput::read(const QString &name)
     double scale = std::max(chosen->bufferScale, 1);
     std::string source = "the wl_output scale";
     if (!chosen->logical.isEmpty() && chosen->logical != mode) {
-        scale = outputScale(mode, chosen->logical);
+        const std::optional<double> snapped = snappedScale(mode, chosen->logical);
+        scale = snapped.value_or(double(mode.width()) / chosen->logical.width());
         source = "the mode " + std::to_string(mode.width()) + "x" + std::to_string(mode.height())
                  + " over the xdg_output logical size " + std::to_string(chosen->logical.width()) + "x"
-                 + std::to_string(chosen->logical.height())
-                 + (std::abs(scale * 120.0 - std::round(scale * 120.0)) < 1e-9 ? ", to the nearest 1/120" : "");
+                 + std::to_string(chosen->logical.height()) + (snapped ? ", to the nearest 1/120" : "");
     }
     QSize millimetres = sideways(chosen->transform) ? chosen->millimetres.transposed() : chosen->millimetres;
     if (millimetres.width() <= 0 || millimetres.height() <= 0)

@@ -85,7 +85,7 @@ double WaylandSystem::devicePixelsPerPixel()
 // The mode of the output the numbers belong to, asked afresh: its device
 // pixels, whatever the layout. Where it lies in the compositor's layout is
 // in logical pixels of another space, and no place is given.
-WindowSystem::Monitor WaylandSystem::monitor()
+WindowSystem::Monitor WaylandSystem::monitor(bool)
 {
     const WaylandOutput output = outputOf(m_screen);
     return {QRect(QPoint(), output.mode), false, output.name.toStdString(),

@@ -7,13 +7,12 @@
 #include <QFileInfo>
 
 #include <cstring>
-#include <mutex>
 
 namespace rt::qt::x11 {
 
 namespace {
 
-std::mutex askedMutex;
+// Made and taken on the main thread, before and while Qt starts.
 std::optional<EarlyAsk::Asked> asked;
 
 ManagerProbe::Kind::Property thirtyTwo(xcb_atom_t name, xcb_atom_t type, std::initializer_list<uint32_t> values)
@@ -70,13 +69,11 @@ void EarlyAsk::begin(xcb_connection_t *connection, int screenNumber, const Comma
             screen, early.desktop.atoms, formKind(connection, early.desktop.atoms, commandLine, programPath));
     else
         xcb_disconnect(connection);
-    const std::lock_guard lock(askedMutex);
     asked = std::move(early);
 }
 
 std::optional<EarlyAsk::Asked> EarlyAsk::take(int screenNumber)
 {
-    const std::lock_guard lock(askedMutex);
     std::optional<Asked> taken = std::move(asked);
     asked.reset();
     if (taken && taken->screenNumber != screenNumber)

@@ -57,9 +57,9 @@ double X11System::devicePixelsPerPixel()
 
 // The primary monitor as RandR reports it right now; Qt's copy may disagree
 // (see RandrMonitors).
-WindowSystem::Monitor X11System::monitor()
+WindowSystem::Monitor X11System::monitor(bool named)
 {
-    if (auto monitor = RandrMonitors::primary(m_screen, true))
+    if (auto monitor = RandrMonitors::primary(m_screen, named))
         return std::move(*monitor);
     return qtscreen::monitor("the X screen as Qt reports it: the X server has no RandR monitors");
 }

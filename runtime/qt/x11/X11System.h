@@ -20,7 +20,7 @@ public:
     DotsPerInch dotsPerInch() override;
     double devicePixelsPerPixel() override;
     std::string scaleSource() override;
-    Monitor monitor() override;
+    Monitor monitor(bool named) override;
     PlatformFacts::Manager manager() override;
     std::string smallestSource() override;
     void windowMade(QWidget *window) override;
