@@ -1,8 +1,9 @@
 #include "reports/Form1.h"
 #include "runtime/Errors.h"
 #include "runtime/qt/PictureBox.h"
-#include "runtime/qt/PictureDecoder.h"
+#include "runtime/qt/PictureTiles.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/CommittedPictures.h"
 #include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
 #include "tests/TabOrder.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,8 @@
 #include <vector>
 
 using window::control;
+
+extern "C" const unsigned char coordboard_picture_a_tiles[], coordboard_picture_a_tiles_end[];
 using window::Kind;
 
 namespace {
@@ -77,12 +81,34 @@ std::optional<QPoint> drawnOuterCorner(const QImage &shot, const window::Rect &t
     return QPoint(*left, *top);
 }
 
+// Where two images of one size first differ, or nothing where they are the same.
+QString firstDifference(const QImage &shown, const QImage &expected)
+{
+    if (shown.size() != expected.size())
+        return QStringLiteral("%1x%2 against %3x%4")
+            .arg(shown.width()).arg(shown.height()).arg(expected.width()).arg(expected.height());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("pixel %1,%2 is %3, the JPEG has %4")
+                    .arg(x).arg(y).arg(shown.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+        }
+    }
+    return {};
+}
+
+// Picture A's blob as the program carries it, to be damaged.
+std::span<const unsigned char> blobOfA()
+{
+    return {coordboard_picture_a_tiles, coordboard_picture_a_tiles_end};
+}
+
 // How far in from a box's outer corner its picture's own pixels begin, across
-// and down: the picture is decoded here from the program's resource, and its
+// and down: the picture is decoded here from the committed JPEG, and its
 // corner looked for in the rendered window.
 std::optional<QPoint> drawnBorder(const QImage &shot, QPoint outer, window::Picture picture)
 {
-    const QImage image = QImage(rt::qt::pictureResource(picture)).convertToFormat(QImage::Format_RGB32);
+    const QImage image = committedPicture(picture);
     const int patch = 48;
     if (image.width() < patch || image.height() < patch)
         return std::nullopt;
@@ -127,6 +153,12 @@ private slots:
     void errorIsShownInAMessageBox();
     void bindingChecksNamesAndEvents();
     void boxWithoutPictureShowsNone();
+    void tilesHoldTheCommittedPictures_data();
+    void tilesHoldTheCommittedPictures();
+    void drawnTilesMeetWithoutSeams_data();
+    void drawnTilesMeetWithoutSeams();
+    void damagedTilesShowNothing_data();
+    void damagedTilesShowNothing();
 };
 
 // Positions are read back from the real widgets; with a whole factor every
@@ -446,16 +478,128 @@ void QtRuntimeTest::bindingChecksNamesAndEvents()
     QCOMPARE(calls, 1);
 }
 
-// No row of the layout has a picture box without a picture, so the decoder is
-// asked directly: a box with none gets no pixmap, not some other picture.
+// No row of the layout has a picture box without a picture, so the tiles are
+// asked for directly: a box with none gets no picture, not some other one.
 void QtRuntimeTest::boxWithoutPictureShowsNone()
 {
-    QVERIFY(rt::qt::pictureResource(window::Picture::None).isEmpty());
-    QVERIFY(rt::qt::pictureResource(window::Picture::A) != rt::qt::pictureResource(window::Picture::B));
-    rt::qt::PictureDecoder decoder({{window::Picture::None, QSize(40, 40)}, {window::Picture::B, QSize(40, 40)}});
-    const auto pictures = decoder.take();
-    QCOMPARE(pictures.count(window::Picture::None), 0u);
-    QCOMPARE(pictures.at(window::Picture::B).size(), QSize(40, 40));
+    QVERIFY(rt::qt::TiledPicture::of(window::Picture::None).isNull());
+    QVERIFY(rt::qt::TiledPicture::of(window::Picture::None).copy(QSize(40, 40)).isNull());
+    QCOMPARE(rt::qt::TiledPicture::of(window::Picture::A).size(), committedPicture(window::Picture::A).size());
+    QCOMPARE(rt::qt::TiledPicture::of(window::Picture::B).size(), committedPicture(window::Picture::B).size());
+}
+
+// The parts a box can show, drawn from the tiles the program carries, against
+// the committed JPEG decoded here: sizes on and off the tiles' edges, one
+// pixel, the whole picture, and more than the picture (a box larger than its
+// picture at a high DPI), which gets the whole picture.
+void QtRuntimeTest::tilesHoldTheCommittedPictures_data()
+{
+    QTest::addColumn<window::Picture>("picture");
+    QTest::addColumn<QSize>("visible");
+    for (const auto picture : {window::Picture::A, window::Picture::B}) {
+        const QSize whole = committedPicture(picture).size();
+        const QString name = picture == window::Picture::A ? QStringLiteral("A") : QStringLiteral("B");
+        const struct {
+            const char *what;
+            QSize size;
+        } cases[] = {
+            {"one pixel", QSize(1, 1)},
+            {"a tile less one", QSize(31, 33)},
+            {"a tile and one", QSize(33, 31)},
+            {"a box at 96 dpi", QSize(69, 165)},
+            {"wide and flat", QSize(whole.width() - 1, 2)},
+            {"whole", whole},
+            {"more than the picture", whole + QSize(57, 90)},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(qPrintable(name + QStringLiteral(": ") + QLatin1String(c.what))) << picture << c.size;
+    }
+}
+
+void QtRuntimeTest::tilesHoldTheCommittedPictures()
+{
+    QFETCH(window::Picture, picture);
+    QFETCH(QSize, visible);
+    const QImage committed = committedPicture(picture);
+    QVERIFY(!committed.isNull());
+    const QImage part = rt::qt::TiledPicture::of(picture).copy(visible);
+    QCOMPARE(part.size(), visible.boundedTo(committed.size()));
+    const QString wrong = firstDifference(part, committed.copy(QRect(QPoint(), part.size())));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// As a box draws at an output scale: the painter's device has Qt's ratio and
+// the picture is drawn in device pixels. Tiles must meet without a seam or a
+// resampled pixel at fractional ratios, and a repaint of a part that cuts
+// through tiles draws that part the same.
+void QtRuntimeTest::drawnTilesMeetWithoutSeams_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("exposed");
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        const QByteArray at = QByteArray::number(ratio);
+        QTest::newRow("all at " + at) << ratio << QRect(0, 0, 400, 300);
+        QTest::newRow("a part across tiles at " + at) << ratio << QRect(45, 17, 101, 77);
+    }
+}
+
+void QtRuntimeTest::drawnTilesMeetWithoutSeams()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, exposed);
+    const QSize part(333, 250); // device pixels, off the tile grid
+    const rt::qt::TiledPicture picture = rt::qt::TiledPicture::of(window::Picture::A);
+    QImage device(part, QImage::Format_RGB32);
+    device.fill(Qt::magenta);
+    device.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&device);
+        painter.scale(1 / ratio, 1 / ratio);
+        picture.draw(painter, part, exposed);
+    }
+    device.setDevicePixelRatio(1);
+    const QRect drawn = exposed & QRect(QPoint(), part);
+    const QImage committed = committedPicture(window::Picture::A);
+    const QString wrong = firstDifference(device.copy(drawn), committed.copy(drawn));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// A blob that is not whole gives no picture, and is not read beyond its end
+// (the sanitizers' run of this test would say so); a whole one with nothing
+// to show gives an empty part.
+void QtRuntimeTest::damagedTilesShowNothing_data()
+{
+    const std::span<const unsigned char> real = blobOfA();
+    const std::vector<unsigned char> whole(real.begin(), real.end());
+    QTest::addColumn<std::vector<unsigned char>>("blob");
+    QTest::addColumn<QSize>("visible");
+    QTest::addColumn<bool>("isWhole");
+    QTest::newRow("nothing") << std::vector<unsigned char>() << QSize(40, 40) << false;
+    QTest::newRow("header only") << std::vector<unsigned char>(whole.begin(), whole.begin() + 4096) << QSize(40, 40)
+                                 << false;
+    QTest::newRow("one byte short") << std::vector<unsigned char>(whole.begin(), whole.end() - 1) << QSize(40, 40)
+                                    << false;
+    std::vector<unsigned char> longer = whole;
+    longer.push_back(0);
+    QTest::newRow("one byte more") << longer << QSize(40, 40) << false;
+    std::vector<unsigned char> otherMagic = whole;
+    otherMagic[0] = 'X';
+    QTest::newRow("not tiles") << otherMagic << QSize(40, 40) << false;
+    std::vector<unsigned char> taller = whole;
+    taller[8] += 32; // the height's low byte: one more row of tiles than the blob holds
+    QTest::newRow("taller than its tiles") << taller << QSize(40, 40) << false;
+    QTest::newRow("nothing visible") << whole << QSize(0, 0) << true;
+    QTest::newRow("a negative size") << whole << QSize(-5, 40) << true;
+}
+
+void QtRuntimeTest::damagedTilesShowNothing()
+{
+    QFETCH(std::vector<unsigned char>, blob);
+    QFETCH(QSize, visible);
+    QFETCH(bool, isWhole);
+    const rt::qt::TiledPicture picture(blob);
+    QCOMPARE(!picture.isNull(), isWhole);
+    QVERIFY(picture.copy(visible).isNull());
 }
 
 int main(int argc, char *argv[])

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QStyleOptionFocusRect>
@@ -14,18 +15,27 @@ class PictureClient : public QWidget {
 public:
     explicit PictureClient(PictureBox *box) : QWidget(box), m_box(box) {}
 
-    QPixmap picture;
+    TiledPicture picture;
+    QSize part;
+    qreal ratio = 1;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QStylePainter painter(this);
         // The client is opaque: where it is larger than the picture (at
         // higher DPIs) nothing else paints, so the box's background goes there.
-        const QRegion beyond = QRegion(rect()) - QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize());
-        for (const QRect &part : beyond)
-            painter.fillRect(part, palette().color(QPalette::Window));
-        painter.drawPixmap(0, 0, picture);
+        const QSize shown = part.boundedTo(picture.size());
+        const QRegion beyond = QRegion(rect()) - QRect(QPoint(0, 0), (QSizeF(shown) / ratio).toSize());
+        for (const QRect &region : beyond)
+            painter.fillRect(region, palette().color(QPalette::Window));
+        // Drawn in device pixels, as Qt draws a pixmap of this ratio.
+        painter.save();
+        painter.scale(1 / ratio, 1 / ratio);
+        const QRect exposed = QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio)
+                                  .toAlignedRect();
+        picture.draw(painter, shown, exposed);
+        painter.restore();
         if (m_box->hasFocus()) {
             // The picture fills the box, so the focus mark goes just inside
             // the client edge where keyboard users look for it.
@@ -68,9 +78,12 @@ PictureBox::PictureBox(const QRect &geometry, QWidget *parent) : QFrame(parent),
     m_client->setAutoFillBackground(false);
 }
 
-void PictureBox::setPicture(const QPixmap &picture)
+void PictureBox::setPicture(const TiledPicture &picture, QSize part, qreal ratio)
 {
-    static_cast<PictureClient *>(m_client)->picture = picture;
+    auto *client = static_cast<PictureClient *>(m_client);
+    client->picture = picture;
+    client->part = part;
+    client->ratio = ratio;
     m_client->update();
 }
 

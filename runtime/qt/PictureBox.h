@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PictureTiles.h"
+
 #include <QFrame>
-#include <QPixmap>
 
 namespace rt::qt {
 
@@ -17,7 +18,9 @@ public:
 
     PictureBox(const QRect &geometry, QWidget *parent);
 
-    void setPicture(const QPixmap &picture);
+    // The picture's top-left `part`, in device pixels, `ratio` of them to a
+    // pixel of Qt's: one picture pixel to one device pixel at any scale.
+    void setPicture(const TiledPicture &picture, QSize part, qreal ratio);
     QWidget *client() const { return m_client; }
 
 protected:

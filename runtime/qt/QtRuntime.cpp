@@ -2,7 +2,7 @@
 
 #include "LineItem.h"
 #include "PictureBox.h"
-#include "PictureDecoder.h"
+#include "PictureTiles.h"
 #include "ReportCopy.h"
 #include "Trace.h"
 #include "WindowSystemChoice.h"
@@ -70,20 +70,6 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
     m_dpiSource = dpi.source;
     m_desktopDpi = dpi.desktopValue;
 
-    // The part of each picture that can ever be seen: boxes never change size
-    // and draw their picture unscaled from the client corner, cut off at the
-    // client edge. A picture shown in two boxes is decoded once, for the larger.
-    std::map<window::Picture, QSize> visible;
-    for (const window::ControlSpec &spec : window::layout) {
-        if (spec.kind != Kind::PictureBox || spec.picture == window::Picture::None)
-            continue;
-        const QSize client = pixelRect(spec.rect).size() - QSize(2, 2) * PictureBox::borderWidth;
-        visible[spec.picture] = visible[spec.picture].expandedTo((QSizeF(client) * devicePixelsPerPixel()).toSize());
-    }
-    // The pictures decode on a second thread while the widgets are made (the
-    // first button's text alone waits milliseconds for the accessibility bus).
-    PictureDecoder decoder(std::move(visible));
-
     // Each widget goes to the bottom of its siblings as it is made, so the
     // table's order (topmost first) becomes the stacking order.
     for (std::size_t i = 0; i < window::layout.size(); ++i) {
@@ -112,15 +98,7 @@ QtRuntime::QtRuntime() : showError([](const QString &message) {
         m_widgets[i] = widget;
     }
 
-    // One picture pixel to one device pixel at any output scale.
-    std::map<window::Picture, QPixmap> pictures = decoder.take();
-    for (auto &[which, pixmap] : pictures)
-        pixmap.setDevicePixelRatio(devicePixelsPerPixel());
-    for (std::size_t i = 0; i < window::layout.size(); ++i) {
-        const auto picture = pictures.find(window::layout[i].picture);
-        if (picture != pictures.end())
-            static_cast<PictureBox *>(m_widgets[i].data())->setPicture(picture->second);
-    }
+    showPictures();
 
     for (std::size_t i = 1; i < window::tabOrder.size(); ++i)
         QWidget::setTabOrder(widget(window::tabOrder[i - 1]), widget(window::tabOrder[i]));
@@ -137,6 +115,28 @@ QRect QtRuntime::pixelRect(const window::Rect &rect) const
 {
     return QRect(pixelsX(Twips(float(rect.left))), pixelsY(Twips(float(rect.top))),
                  pixelsX(Twips(float(rect.width))), pixelsY(Twips(float(rect.height))));
+}
+
+// Each box is given the part of its picture it can ever show: boxes never
+// change size and draw their picture unscaled from the client corner, cut
+// off at the client edge. A picture shown in two boxes is given to both at
+// the larger's size.
+void QtRuntime::showPictures()
+{
+    const trace::Span span("pictures");
+    std::map<window::Picture, QSize> visible;
+    for (const window::ControlSpec &spec : window::layout) {
+        if (spec.kind != Kind::PictureBox || spec.picture == window::Picture::None)
+            continue;
+        const QSize client = pixelRect(spec.rect).size() - QSize(2, 2) * PictureBox::borderWidth;
+        visible[spec.picture] = visible[spec.picture].expandedTo((QSizeF(client) * devicePixelsPerPixel()).toSize());
+    }
+    for (std::size_t i = 0; i < window::layout.size(); ++i) {
+        const window::ControlSpec &spec = window::layout[i];
+        if (spec.kind == Kind::PictureBox && spec.picture != window::Picture::None)
+            static_cast<PictureBox *>(m_widgets[i].data())
+                ->setPicture(TiledPicture::of(spec.picture), visible[spec.picture], devicePixelsPerPixel());
+    }
 }
 
 // Children of a picture box go into its client area, inside the border.

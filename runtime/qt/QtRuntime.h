@@ -72,6 +72,7 @@ private:
     void makeForm(const window::ControlSpec &spec);
     QWidget *makeButton(const window::ControlSpec &spec);
     QWidget *makePictureBox(const window::ControlSpec &spec);
+    void showPictures();
     QWidget *makeLabel(const window::ControlSpec &spec);
     QWidget *makeLine(const window::ControlSpec &spec);
 

@@ -8,6 +8,7 @@
 #include "runtime/qt/PictureBox.h"
 #include "runtime/Errors.h"
 #include "runtime/qt/QtRuntime.h"
+#include "tests/CommittedPictures.h"
 #include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
 #include "tests/TabOrder.h"
@@ -347,9 +348,7 @@ void X11WindowTest::pictureBoxesPaintTheirWholeClientArea()
     auto *pictureBox = qobject_cast<rt::qt::PictureBox *>(widget(box.toStdString()));
     QVERIFY(pictureBox);
     QWidget *client = pictureBox->client();
-    const QImage picture(window::find(box.toStdString())->spec().picture == window::Picture::A
-                             ? ":/pictures/picture_a.jpg"
-                             : ":/pictures/picture_b.jpg");
+    const QImage picture = committedPicture(window::find(box.toStdString())->spec().picture);
     QVERIFY(!picture.isNull());
     const QRgb background = form->palette().color(QPalette::Window).rgb();
     const QPoint corner = client->mapTo(form, QPoint(0, 0));

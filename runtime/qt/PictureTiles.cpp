@@ -1,0 +1,87 @@
+#include "PictureTiles.h"
+
+#include "assets/TileFormat.h"
+
+#include <QPainter>
+
+#include <cstring>
+
+extern "C" {
+extern const unsigned char coordboard_picture_a_tiles[], coordboard_picture_a_tiles_end[];
+extern const unsigned char coordboard_picture_b_tiles[], coordboard_picture_b_tiles_end[];
+}
+
+namespace rt::qt {
+
+namespace {
+
+constexpr int side = int(assets::tileSide);
+
+} // namespace
+
+TiledPicture::TiledPicture(std::span<const unsigned char> blob)
+{
+    assets::TilesHeader header{};
+    if (blob.size() < assets::tilesHeaderBytes)
+        return;
+    std::memcpy(&header, blob.data(), sizeof header);
+    if (std::memcmp(header.magic, assets::tilesMagic, sizeof header.magic) != 0
+        || header.tileSide != assets::tileSide || header.width == 0 || header.height == 0
+        || header.width > 1u << 15 || header.height > 1u << 15
+        || blob.size() != assets::tilesBlobBytes(header.width, header.height))
+        return;
+    m_blob = blob;
+    m_size = QSize(int(header.width), int(header.height));
+}
+
+TiledPicture TiledPicture::of(window::Picture picture)
+{
+    switch (picture) {
+    case window::Picture::A:
+        return TiledPicture({coordboard_picture_a_tiles, coordboard_picture_a_tiles_end});
+    case window::Picture::B:
+        return TiledPicture({coordboard_picture_b_tiles, coordboard_picture_b_tiles_end});
+    case window::Picture::None:
+        break;
+    }
+    return {};
+}
+
+// An image over the tile's own bytes: read-only, nothing copied.
+QImage TiledPicture::tile(int across, int down) const
+{
+    const std::uint64_t index = assets::tileIndex(std::uint64_t(across), std::uint64_t(down),
+                                                  assets::tilesAlong(std::uint32_t(m_size.width())),
+                                                  assets::tilesAlong(std::uint32_t(m_size.height())));
+    return QImage(m_blob.data() + assets::tilesHeaderBytes + index * assets::tileBytes, side, side, side * 4,
+                  QImage::Format_RGB32);
+}
+
+void TiledPicture::draw(QPainter &painter, QSize part, const QRect &exposed) const
+{
+    const QRect shown = QRect(QPoint(), part.boundedTo(m_size)) & exposed;
+    if (isNull() || shown.isEmpty())
+        return;
+    for (int down = shown.top() / side; down <= shown.bottom() / side; ++down) {
+        for (int across = shown.left() / side; across <= shown.right() / side; ++across) {
+            const QRect cell = QRect(across * side, down * side, side, side) & QRect(QPoint(), part.boundedTo(m_size));
+            painter.drawImage(cell.topLeft(), tile(across, down), cell.translated(-across * side, -down * side));
+        }
+    }
+}
+
+QImage TiledPicture::copy(QSize part) const
+{
+    const QSize shown = part.boundedTo(m_size);
+    if (isNull() || shown.isEmpty())
+        return {};
+    QImage image(shown, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    draw(painter, shown, image.rect());
+    return image;
+}
+
+} // namespace rt::qt
