@@ -25,7 +25,7 @@ HWND PictureBox::create(HINSTANCE instance, HWND container, const RECT &rect, in
 }
 
 // Hidden, the box is painted whole when it is shown.
-void PictureBox::setPicture(const ResourcePicture *picture)
+void PictureBox::setPicture(const TiledPicture *picture)
 {
     m_picture = picture;
     if (m_handle && IsWindowVisible(m_handle))
@@ -63,7 +63,7 @@ void PictureBox::onPaint()
     GetClientRect(m_handle, &client);
     const int saved = SaveDC(dc);
     if (m_picture) {
-        const SIZE painted = m_picture->paint(dc, SIZE{client.right, client.bottom});
+        const SIZE painted = m_picture->paint(dc, SIZE{client.right, client.bottom}, paint.rcPaint);
         ExcludeClipRect(dc, 0, 0, painted.cx, painted.cy);
     }
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));

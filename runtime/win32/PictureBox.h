@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResourcePicture.h"
+#include "TiledPicture.h"
 #include "WindowProcedure.h"
 
 #include <windows.h>
@@ -19,7 +19,7 @@ public:
     HWND create(HINSTANCE instance, HWND container, const RECT &rect, int id);
 
     // The picture shown from the next paint on; nullptr shows none.
-    void setPicture(const ResourcePicture *picture);
+    void setPicture(const TiledPicture *picture);
 
 private:
     friend LRESULT CALLBACK windowProcedure<PictureBox>(HWND, UINT, WPARAM, LPARAM);
@@ -30,7 +30,7 @@ private:
     void onNcDestroy();
 
     HWND m_handle = nullptr;
-    const ResourcePicture *m_picture = nullptr;
+    const TiledPicture *m_picture = nullptr;
 };
 
 } // namespace rt::win32

@@ -4,19 +4,19 @@
 
 namespace rt::win32 {
 
-PictureSet::PictureSet(HINSTANCE instance)
+PictureSet::PictureSet()
 {
     for (const window::ControlSpec &row : window::layout) {
-        const wchar_t *resource = pictureResource(row.picture);
-        std::optional<ResourcePicture> &picture = m_pictures[static_cast<std::size_t>(row.picture)];
-        if (resource && !picture)
-            picture = ResourcePicture::load(instance, resource);
+        const std::span<const unsigned char> tiles = pictureTiles(row.picture);
+        std::optional<TiledPicture> &picture = m_pictures[static_cast<std::size_t>(row.picture)];
+        if (!tiles.empty() && !picture)
+            picture.emplace(tiles);
     }
 }
 
-const ResourcePicture *PictureSet::find(window::Picture picture) const
+const TiledPicture *PictureSet::find(window::Picture picture) const
 {
-    const std::optional<ResourcePicture> &found = m_pictures[static_cast<std::size_t>(picture)];
+    const std::optional<TiledPicture> &found = m_pictures[static_cast<std::size_t>(picture)];
     return found ? &*found : nullptr;
 }
 

@@ -153,7 +153,7 @@ constexpr Twips labelFontHeight{140.0f};
 } // namespace
 
 Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
-    : m_instance(instance), m_showCommand(showCommand), m_pictures(instance),
+    : m_instance(instance), m_showCommand(showCommand),
       m_controls(instance), m_copy([this](ReportFormat format) -> std::optional<std::wstring> {
           const std::optional<std::string> text = reportText(format, "\r\n");
           return text ? std::optional(win32::widen(*text)) : std::nullopt;

@@ -1,13 +1,13 @@
 // The Win32 runtime in-process: the error paths a black-box test of the real
 // program cannot reach (failing handlers, bad names, End during load, window
-// creations the system refuses, a missing picture), the twips conversions
-// checked against what the system itself reports, and the pictures.
+// creations the system refuses, broken pictures), the twips conversions
+// checked against what the system itself reports, and the pictures against
+// ImageMagick's decoding of their JPEGs.
 // Prints "ok ..." / "FAIL ..." lines; status 1 when anything failed.
 
 #include "runtime/Errors.h"
 #include "runtime/win32/ControlIds.h"
 #include "runtime/win32/PictureSet.h"
-#include "runtime/win32/Pictures.h"
 #include "runtime/win32/Text.h"
 #include "runtime/win32/Translation.h"
 #include "runtime/Startup.h"
@@ -18,6 +18,9 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <variant>
 #include <cstdio>
@@ -434,33 +437,127 @@ void startFailure()
            "status " + std::to_string(status) + ", " + std::to_string(texts.size()) + " texts");
 }
 
-// A picture box whose row has no picture shows none; the others show theirs.
+// What ImageMagick decodes of a picture's JPEG, carried by this test as a
+// binary PPM: the pixels a painted picture must show.
+struct Decoded {
+    LONG width = 0;
+    LONG height = 0;
+    const unsigned char *rgb = nullptr;
+
+    COLORREF at(LONG x, LONG y) const
+    {
+        const unsigned char *p = rgb + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+        return RGB(p[0], p[1], p[2]);
+    }
+};
+
+Decoded decoded(window::Picture picture)
+{
+    const wchar_t *name = picture == window::Picture::A ? L"PICTURE_A_DECODED" : L"PICTURE_B_DECODED";
+    HRSRC resource = FindResourceW(nullptr, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
+    HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
+    const auto *data = static_cast<const unsigned char *>(loaded ? LockResource(loaded) : nullptr);
+    const std::size_t size = resource ? SizeofResource(nullptr, resource) : 0;
+    // "P6", width, height, 255, each after white space or a comment line,
+    // then one white space byte and the pixels.
+    std::size_t at = 0;
+    std::vector<std::string> fields;
+    while (data && fields.size() < 4 && at < size) {
+        if (std::isspace(data[at])) {
+            ++at;
+        } else if (data[at] == '#') {
+            while (at < size && data[at] != '\n')
+                ++at;
+        } else {
+            std::string field;
+            while (at < size && !std::isspace(data[at]))
+                field += char(data[at++]);
+            fields.push_back(field);
+        }
+    }
+    Decoded image;
+    if (fields.size() == 4 && fields[0] == "P6" && fields[3] == "255") {
+        image.width = std::stol(fields[1]);
+        image.height = std::stol(fields[2]);
+        if (at + 1 + std::size_t(image.width) * std::size_t(image.height) * 3 <= size)
+            image.rgb = data + at + 1;
+    }
+    return image;
+}
+
+// A picture box whose row has no picture shows none; the others show theirs,
+// at the size of its JPEG.
 void pictureChoice()
 {
-    const rt::win32::PictureSet pictures(GetModuleHandleW(nullptr));
-    struct Case {
-        window::Picture picture;
-        const wchar_t *resource;
-        bool shown;
-    };
-    for (const Case &c : {Case{window::Picture::None, nullptr, false}, Case{window::Picture::A, L"PICTURE_A", true},
-                          Case{window::Picture::B, L"PICTURE_B", true}}) {
-        const wchar_t *resource = rt::win32::pictureResource(c.picture);
-        const bool sameResource = resource == c.resource || (resource && c.resource && std::wstring(resource) == c.resource);
-        const rt::win32::ResourcePicture *picture = pictures.find(c.picture);
+    const rt::win32::PictureSet pictures;
+    for (const window::Picture c : {window::Picture::None, window::Picture::A, window::Picture::B}) {
+        const rt::win32::TiledPicture *picture = pictures.find(c);
+        const Decoded jpeg = c == window::Picture::None ? Decoded{} : decoded(c);
         const SIZE size = picture ? picture->size() : SIZE{0, 0};
-        expect(sameResource && (picture != nullptr) == c.shown && (!picture || (size.cx > 0 && size.cy > 0)),
-               "picture " + std::to_string(int(c.picture)) + (c.shown ? " is shown" : " is none"),
-               std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        const bool shown = c != window::Picture::None;
+        expect((picture != nullptr) == shown && (!shown || (jpeg.rgb && size.cx == jpeg.width && size.cy == jpeg.height)),
+               "picture " + std::to_string(int(c)) + (shown ? " is shown at its JPEG's size" : " is none"),
+               std::to_string(size.cx) + "x" + std::to_string(size.cy) + ", the JPEG "
+                   + std::to_string(jpeg.width) + "x" + std::to_string(jpeg.height));
     }
-    std::string error = "no error";
-    try {
-        rt::win32::ResourcePicture::load(GetModuleHandleW(nullptr), L"NO_SUCH_PICTURE");
-    } catch (const rt::RuntimeError &e) {
-        error = e.what();
+}
+
+// A picture's tiles as the executable could hold them, broken or whole: each
+// is a RuntimeError that says why, or none. A page is 4096 bytes: the header,
+// then one tile of 32 by 32 pixels each.
+void pictureBlobs()
+{
+    constexpr std::size_t page = 4096;
+    struct Case {
+        const char *what;
+        const char *magic;
+        std::uint32_t width, height, side;
+        std::size_t pages; // header page included
+        const char *error; // nullptr: a picture
+    };
+    const char *notWhole = "The picture cannot be loaded: it is not whole in the executable";
+    const char *noTiles = "The picture cannot be loaded: it is no picture in tiles";
+    const Case cases[] = {
+        {"no bytes at all", nullptr, 0, 0, 0, 0, "The picture cannot be loaded: it is missing from the executable"},
+        {"half a header", "CBT1", 32, 32, 32, 0, notWhole},
+        {"a header without its tile", "CBT1", 32, 32, 32, 1, notWhole},
+        {"one tile of 32 x 32", "CBT1", 32, 32, 32, 2, nullptr},
+        {"one pixel", "CBT1", 1, 1, 32, 2, nullptr},
+        {"33 x 1 in one tile", "CBT1", 33, 1, 32, 2, notWhole},
+        {"33 x 1 in its two tiles", "CBT1", 33, 1, 32, 3, nullptr},
+        {"a tile too many", "CBT1", 32, 32, 32, 3, notWhole},
+        {"33 x 33 in four tiles", "CBT1", 33, 33, 32, 5, nullptr},
+        {"another magic", "CBT2", 32, 32, 32, 2, noTiles},
+        {"tiles of 16", "CBT1", 32, 32, 16, 2, noTiles},
+        {"no width", "CBT1", 0, 32, 32, 1, noTiles},
+        {"no height", "CBT1", 32, 0, 32, 1, noTiles},
+    };
+    for (const Case &c : cases) {
+        // Page-aligned, as the executable holds them.
+        std::vector<unsigned char> storage(std::max<std::size_t>(c.pages, 1) * page + page);
+        unsigned char *blob = storage.data() + (page - reinterpret_cast<std::uintptr_t>(storage.data()) % page);
+        std::size_t size = c.pages * page;
+        if (c.magic) {
+            std::memcpy(blob, c.magic, 4);
+            std::memcpy(blob + 4, &c.width, 4);
+            std::memcpy(blob + 8, &c.height, 4);
+            std::memcpy(blob + 12, &c.side, 4);
+            if (c.pages == 0)
+                size = page / 2;
+        }
+        std::string error = "none";
+        LONG width = 0, height = 0;
+        try {
+            const rt::win32::TiledPicture picture({blob, size});
+            width = picture.size().cx;
+            height = picture.size().cy;
+        } catch (const rt::RuntimeError &e) {
+            error = e.what();
+        }
+        const bool passed = c.error ? error == c.error : error == "none" && width == LONG(c.width) && height == LONG(c.height);
+        expect(passed, std::string("picture tiles, ") + c.what + (c.error ? ": a RuntimeError" : ": a picture"),
+               error + ", " + std::to_string(width) + "x" + std::to_string(height));
     }
-    expect(error == "The picture cannot be loaded: it is missing from the executable",
-           "a picture missing from the executable is a RuntimeError", error);
 }
 
 // Within JPEG noise of a colour channel's value.
@@ -474,7 +571,7 @@ bool close(int value, int wanted)
 // ground, picture B: brown wall); outside, nothing.
 void picturePainting()
 {
-    const rt::win32::PictureSet pictures(GetModuleHandleW(nullptr));
+    const rt::win32::PictureSet pictures;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP target = CreateCompatibleBitmap(screen, 64, 64);
@@ -492,13 +589,108 @@ void picturePainting()
     for (const Case &c : cases) {
         RECT all{0, 0, 64, 64};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        const SIZE painted = pictures.find(c.picture)->paint(dc, SIZE{20, 30});
+        const SIZE painted = pictures.find(c.picture)->paint(dc, SIZE{20, 30}, all);
         const COLORREF inside = GetPixel(dc, 19, 29);
         expect(painted.cx == 20 && painted.cy == 30 && c.matches(GetPixel(dc, 0, 0)) && c.matches(inside)
                    && GetPixel(dc, 20, 0) == 0 && GetPixel(dc, 0, 30) == 0,
                std::string("picture ") + std::to_string(int(c.picture)) + " paints its " + c.colour
                    + " top-left corner, cut off at the area",
                std::to_string(painted.cx) + "x" + std::to_string(painted.cy));
+    }
+    SelectObject(dc, previous);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
+// Every pixel a picture paints, against ImageMagick's decoding of its JPEG:
+// on both sides of tile edges, where a part ends off the tile grid, at the
+// picture's own edges inside its last tiles, and where the exposed rectangle
+// starts and ends inside tiles. The cuts lie where the picture changes from
+// row to row and column to column (B's top-left corner is one flat colour),
+// so that a tile painted from wrong rows or columns shows. Outside the part
+// nothing is painted; inside it, outside the exposed rectangle, either
+// nothing or the picture.
+void pictureTileEdges()
+{
+    const rt::win32::PictureSet pictures;
+    constexpr LONG targetWidth = 1100, targetHeight = 800;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = targetWidth;
+    info.bmiHeader.biHeight = -targetHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, target);
+    const auto *pixels = static_cast<const std::uint32_t *>(bits);
+    // No colour of either picture: what was not painted.
+    constexpr COLORREF untouched = RGB(255, 0, 255);
+    const auto shownAt = [&](LONG x, LONG y) {
+        const std::uint32_t p = pixels[std::size_t(y) * targetWidth + std::size_t(x)];
+        return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+    };
+
+    constexpr RECT all{0, 0, targetWidth, targetHeight};
+    struct Case {
+        const char *what;
+        window::Picture picture;
+        SIZE area;
+        RECT exposed;
+    };
+    const Case cases[] = {
+        {"A's line of text, cut inside the first row of tiles and inside a tile across", window::Picture::A,
+         {300, 15}, all},
+        {"one pixel past a tile edge across and down, on B's screen", window::Picture::B, {449, 257}, all},
+        {"one pixel short of a tile edge across and down, on B's screen", window::Picture::B, {447, 255}, all},
+        {"more than the picture, cut at A's own edges inside its last tiles", window::Picture::A, {700, 500}, all},
+        {"B's floor, cut inside its last tiles across and down", window::Picture::B, {1000, 700}, all},
+        {"the whole of B, on tile edges", window::Picture::B, {1024, 768}, all},
+        {"exposed from inside one tile to inside another", window::Picture::B, {600, 400}, {445, 205, 530, 262}},
+        {"exposed past the part", window::Picture::A, {50, 40}, {20, 10, 500, 400}},
+        {"no width", window::Picture::B, {0, 40}, all},
+    };
+    for (const Case &c : cases) {
+        const Decoded jpeg = decoded(c.picture);
+        if (!target || !jpeg.rgb) {
+            expect(false, std::string("tile edges: ") + c.what, "no target bitmap or no decoded JPEG");
+            continue;
+        }
+        HBRUSH fill = CreateSolidBrush(untouched);
+        FillRect(dc, &all, fill);
+        DeleteObject(fill);
+        const SIZE painted = pictures.find(c.picture)->paint(dc, c.area, c.exposed);
+        GdiFlush();
+        const LONG shownWidth = std::max(0L, std::min(c.area.cx, jpeg.width));
+        const LONG shownHeight = std::max(0L, std::min(c.area.cy, jpeg.height));
+        long wrong = 0;
+        std::string first;
+        for (LONG y = 0; y < targetHeight; ++y) {
+            for (LONG x = 0; x < targetWidth; ++x) {
+                const COLORREF got = shownAt(x, y);
+                const bool inPart = x < shownWidth && y < shownHeight;
+                const bool inExposed = x >= c.exposed.left && x < c.exposed.right && y >= c.exposed.top
+                                       && y < c.exposed.bottom;
+                const bool right = !inPart ? got == untouched
+                                   : inExposed ? got == jpeg.at(x, y)
+                                               : got == untouched || got == jpeg.at(x, y);
+                if (!right && wrong++ == 0) {
+                    const COLORREF wanted = inPart ? jpeg.at(x, y) : untouched;
+                    char text[96];
+                    std::snprintf(text, sizeof text, "first at %ld,%ld: #%02x%02x%02x, wanted #%02x%02x%02x",
+                                  long(x), long(y), GetRValue(got), GetGValue(got), GetBValue(got),
+                                  GetRValue(wanted), GetGValue(wanted), GetBValue(wanted));
+                    first = text;
+                }
+            }
+        }
+        const bool sized = c.area.cx <= 0 || c.area.cy <= 0 ? painted.cx == 0 && painted.cy == 0
+                                                            : painted.cx == shownWidth && painted.cy == shownHeight;
+        expect(sized && wrong == 0, std::string("tile edges: ") + c.what,
+               std::to_string(painted.cx) + "x" + std::to_string(painted.cy) + " painted, "
+                   + std::to_string(wrong) + " pixels wrong" + (first.empty() ? "" : ", " + first));
     }
     SelectObject(dc, previous);
     DeleteObject(target);
@@ -567,6 +759,8 @@ int wmain(int argc, wchar_t *argv[])
     creationFailures();
     startFailure();
     pictureChoice();
+    pictureBlobs();
     picturePainting();
+    pictureTileEdges();
     return failures == 0 ? 0 : 1;
 }
