@@ -154,8 +154,14 @@ def measure(a, session):
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         shutil.rmtree(copies, ignore_errors=True)
 
-    def ratios(name, key):
-        return [c[key] / b[key] for c, b in zip(runs[name], runs["bare window"])]
+    def ratios(name, key, against="bare window"):
+        return [c[key] / b[key] for c, b in zip(runs[name], runs[against])]
+
+    def summary(values):
+        median = statistics.median(values)
+        quartiles = statistics.quantiles(values, n=4) if len(values) > 1 else [median, median, median]
+        return median, "median %.3f (IQR %.3f-%.3f, min %.3f, max %.3f)" % (
+            median, quartiles[0], quartiles[2], min(values), max(values))
 
     print("Windows build under %s, %d dpi, %d alternated rounds after %d warm-up rounds" % (
         subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip(), a.dpi, a.pairs,
@@ -170,12 +176,14 @@ def measure(a, session):
     for name, _ in programs[:-1]:
         for key, target, title in (("startup_ms", TARGET_STARTUP_RATIO, "time"),
                                    ("hwm_mb", TARGET_MEMORY_RATIO, "memory"), ("cpu_ms", None, "CPU")):
-            values = ratios(name, key)
-            median = statistics.median(values)
-            quartiles = statistics.quantiles(values, n=4) if len(values) > 1 else [median, median, median]
+            median, text = summary(ratios(name, key))
             goal = "" if target is None else "   target <= %.2f: %s" % (target, "met" if median <= target else "NOT met")
-            print("Ratio %s / bare window, %s: median %.2f (IQR %.2f-%.2f, min %.2f, max %.2f)%s" % (
-                name, title, median, quartiles[0], quartiles[2], min(values), max(values), goal))
+            print("Ratio %s / bare window, %s: %s%s" % (name, title, text, goal))
+    # The same rounds met the same load: the older build's figures beside
+    # this one's, round by round.
+    if "before" in runs:
+        for key, title in (("startup_ms", "time"), ("hwm_mb", "memory"), ("cpu_ms", "CPU")):
+            print("Ratio coordboard / before, %s: %s" % (title, summary(ratios("coordboard", key, "before"))[1]))
     print("Took %.0f s (load %.1f on %d cores)." % (time.monotonic() - started, os.getloadavg()[0], os.cpu_count()))
     return 0
 
