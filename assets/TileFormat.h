@@ -15,6 +15,8 @@
 // would have it map most of a picture to show a narrow strip of it.
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 namespace assets {
 
@@ -67,6 +69,34 @@ static_assert(tileIndexFills(1, 1) && tileIndexFills(8, 8) && tileIndexFills(8, 
 constexpr std::uint64_t tilesBlobBytes(std::uint32_t width, std::uint32_t height)
 {
     return tilesHeaderBytes + tilesAlong(width) * tilesAlong(height) * tileBytes;
+}
+
+// Where in a blob of a `width` by `height` picture the tile `across`, `down`
+// begins, in bytes.
+constexpr std::uint64_t tileOffset(std::uint64_t across, std::uint64_t down, std::uint32_t width, std::uint32_t height)
+{
+    return tilesHeaderBytes + tileIndex(across, down, tilesAlong(width), tilesAlong(height)) * tileBytes;
+}
+
+// What a blob holds, as its readers check it before they read a tile.
+enum class TilesCheck { Missing, NotWhole, NotTiles, Whole };
+
+// A whole blob has this format's header, a picture of at most 32768 pixels
+// a side, and exactly the tiles that header says; `header` is filled where
+// the header could be read.
+inline TilesCheck checkTiles(std::span<const unsigned char> blob, TilesHeader &header)
+{
+    if (blob.empty())
+        return TilesCheck::Missing;
+    if (blob.size() < tilesHeaderBytes)
+        return TilesCheck::NotWhole;
+    std::memcpy(&header, blob.data(), sizeof header);
+    if (std::memcmp(header.magic, tilesMagic, sizeof header.magic) != 0 || header.tileSide != tileSide
+        || header.width == 0 || header.height == 0 || header.width > 1u << 15 || header.height > 1u << 15)
+        return TilesCheck::NotTiles;
+    if (blob.size() != tilesBlobBytes(header.width, header.height))
+        return TilesCheck::NotWhole;
+    return TilesCheck::Whole;
 }
 
 static_assert(tileBytes == 4096, "a tile is one page");

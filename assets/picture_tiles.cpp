@@ -39,13 +39,10 @@ int main(int argc, char *argv[])
     header.tileSide = assets::tileSide;
     std::memcpy(blob.data(), &header, sizeof header);
 
-    const std::uint64_t across = assets::tilesAlong(width);
-    const std::uint64_t down = assets::tilesAlong(height);
     for (std::uint32_t y = 0; y < height; ++y) {
         const auto *row = reinterpret_cast<const std::uint32_t *>(image.constScanLine(int(y)));
         for (std::uint32_t x = 0; x < width; x += assets::tileSide) {
-            const std::uint64_t tile = assets::tileIndex(x / assets::tileSide, y / assets::tileSide, across, down);
-            const std::uint64_t at = assets::tilesHeaderBytes + tile * assets::tileBytes
+            const std::uint64_t at = assets::tileOffset(x / assets::tileSide, y / assets::tileSide, width, height)
                 + std::uint64_t(y % assets::tileSide) * assets::tileSide * 4;
             const std::uint32_t pixels = std::min(assets::tileSide, width - x);
             std::memcpy(blob.data() + at, row + x, pixels * 4);

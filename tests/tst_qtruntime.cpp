@@ -3,6 +3,7 @@
 #include "runtime/qt/PictureBox.h"
 #include "runtime/qt/PictureTiles.h"
 #include "runtime/qt/QtRuntime.h"
+#include "assets/EmbeddedPictures.h"
 #include "tests/CommittedPictures.h"
 #include "tests/RuntimeTestMain.h"
 #include "tests/ShowWatcher.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 using window::control;
-
-extern "C" const unsigned char coordboard_picture_a_tiles[], coordboard_picture_a_tiles_end[];
 using window::Kind;
 
 namespace {
@@ -100,7 +99,7 @@ QString firstDifference(const QImage &shown, const QImage &expected)
 // Picture A's blob as the program carries it, to be damaged.
 std::span<const unsigned char> blobOfA()
 {
-    return {coordboard_picture_a_tiles, coordboard_picture_a_tiles_end};
+    return assets::pictureTiles(window::Picture::A);
 }
 
 // How far in from a box's outer corner its picture's own pixels begin, across

@@ -1,15 +1,9 @@
 #include "PictureTiles.h"
 
+#include "assets/EmbeddedPictures.h"
 #include "assets/TileFormat.h"
 
 #include <QPainter>
-
-#include <cstring>
-
-extern "C" {
-extern const unsigned char coordboard_picture_a_tiles[], coordboard_picture_a_tiles_end[];
-extern const unsigned char coordboard_picture_b_tiles[], coordboard_picture_b_tiles_end[];
-}
 
 namespace rt::qt {
 
@@ -22,13 +16,7 @@ constexpr int side = int(assets::tileSide);
 TiledPicture::TiledPicture(std::span<const unsigned char> blob)
 {
     assets::TilesHeader header{};
-    if (blob.size() < assets::tilesHeaderBytes)
-        return;
-    std::memcpy(&header, blob.data(), sizeof header);
-    if (std::memcmp(header.magic, assets::tilesMagic, sizeof header.magic) != 0
-        || header.tileSide != assets::tileSide || header.width == 0 || header.height == 0
-        || header.width > 1u << 15 || header.height > 1u << 15
-        || blob.size() != assets::tilesBlobBytes(header.width, header.height))
+    if (assets::checkTiles(blob, header) != assets::TilesCheck::Whole)
         return;
     m_blob = blob;
     m_size = QSize(int(header.width), int(header.height));
@@ -36,25 +24,15 @@ TiledPicture::TiledPicture(std::span<const unsigned char> blob)
 
 TiledPicture TiledPicture::of(window::Picture picture)
 {
-    switch (picture) {
-    case window::Picture::A:
-        return TiledPicture({coordboard_picture_a_tiles, coordboard_picture_a_tiles_end});
-    case window::Picture::B:
-        return TiledPicture({coordboard_picture_b_tiles, coordboard_picture_b_tiles_end});
-    case window::Picture::None:
-        break;
-    }
-    return {};
+    return TiledPicture(assets::pictureTiles(picture));
 }
 
 // An image over the tile's own bytes: read-only, nothing copied.
 QImage TiledPicture::tile(int across, int down) const
 {
-    const std::uint64_t index = assets::tileIndex(std::uint64_t(across), std::uint64_t(down),
-                                                  assets::tilesAlong(std::uint32_t(m_size.width())),
-                                                  assets::tilesAlong(std::uint32_t(m_size.height())));
-    return QImage(m_blob.data() + assets::tilesHeaderBytes + index * assets::tileBytes, side, side, side * 4,
-                  QImage::Format_RGB32);
+    const std::uint64_t at = assets::tileOffset(std::uint64_t(across), std::uint64_t(down),
+                                                std::uint32_t(m_size.width()), std::uint32_t(m_size.height()));
+    return QImage(m_blob.data() + at, side, side, side * 4, QImage::Format_RGB32);
 }
 
 void TiledPicture::draw(QPainter &painter, QSize part, const QRect &exposed) const

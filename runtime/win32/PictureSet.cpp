@@ -1,13 +1,13 @@
 #include "PictureSet.h"
 
-#include "Pictures.h"
+#include "assets/EmbeddedPictures.h"
 
 namespace rt::win32 {
 
 PictureSet::PictureSet()
 {
     for (const window::ControlSpec &row : window::layout) {
-        const std::span<const unsigned char> tiles = pictureTiles(row.picture);
+        const std::span<const unsigned char> tiles = assets::pictureTiles(row.picture);
         std::optional<TiledPicture> &picture = m_pictures[static_cast<std::size_t>(row.picture)];
         if (!tiles.empty() && !picture)
             picture.emplace(tiles);

@@ -4,7 +4,6 @@
 #include "runtime/Errors.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace rt::win32 {
 
@@ -30,17 +29,16 @@ constexpr BITMAPINFO tileInfo()
 TiledPicture::TiledPicture(std::span<const unsigned char> blob)
 {
     assets::TilesHeader header{};
-    if (blob.empty())
+    switch (assets::checkTiles(blob, header)) {
+    case assets::TilesCheck::Missing:
         throw RuntimeError("The picture cannot be loaded: it is missing from the executable");
-    if (blob.size() < assets::tilesHeaderBytes)
+    case assets::TilesCheck::NotWhole:
         throw RuntimeError("The picture cannot be loaded: it is not whole in the executable");
-    std::memcpy(&header, blob.data(), sizeof header);
-    if (std::memcmp(header.magic, assets::tilesMagic, sizeof header.magic) != 0
-        || header.tileSide != assets::tileSide || header.width == 0 || header.height == 0
-        || header.width > 1u << 15 || header.height > 1u << 15)
+    case assets::TilesCheck::NotTiles:
         throw RuntimeError("The picture cannot be loaded: it is no picture in tiles");
-    if (blob.size() != assets::tilesBlobBytes(header.width, header.height))
-        throw RuntimeError("The picture cannot be loaded: it is not whole in the executable");
+    case assets::TilesCheck::Whole:
+        break;
+    }
     m_blob = blob;
     m_size = SIZE{LONG(header.width), LONG(header.height)};
 }
@@ -58,12 +56,11 @@ SIZE TiledPicture::paint(HDC dc, SIZE area, const RECT &exposed) const
     const LONG right = std::min(exposed.right, shown.cx), bottom = std::min(exposed.bottom, shown.cy);
     if (left >= right || top >= bottom)
         return shown;
-    const std::uint64_t wide = assets::tilesAlong(std::uint32_t(m_size.cx));
-    const std::uint64_t high = assets::tilesAlong(std::uint32_t(m_size.cy));
     for (LONG down = top / side; down <= (bottom - 1) / side; ++down) {
         for (LONG across = left / side; across <= (right - 1) / side; ++across) {
-            const std::uint64_t index = assets::tileIndex(std::uint64_t(across), std::uint64_t(down), wide, high);
-            const unsigned char *bits = m_blob.data() + assets::tilesHeaderBytes + index * assets::tileBytes;
+            const unsigned char *bits = m_blob.data()
+                + assets::tileOffset(std::uint64_t(across), std::uint64_t(down), std::uint32_t(m_size.cx),
+                                     std::uint32_t(m_size.cy));
             const LONG x = across * side, y = down * side;
             const LONG width = std::min(side, shown.cx - x), height = std::min(side, shown.cy - y);
             // The source's y counts from the DIB's bottom row even for a

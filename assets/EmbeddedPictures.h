@@ -1,20 +1,21 @@
 #pragma once
 
+// Each picture's tiles (TileFormat.h), page-aligned in the program's
+// read-only data, where the build puts them (assets/CMakeLists.txt on Linux,
+// the Windows part of the top-level CMakeLists.txt).
+
 #include "window/Layout.h"
 
 #include <span>
 
-// Each picture's tiles (assets/TileFormat.h), page-aligned in the
-// executable's section of them; the build makes them from the JPEGs.
 extern "C" {
 extern const unsigned char coordboard_picture_a_tiles[], coordboard_picture_a_tiles_end[];
 extern const unsigned char coordboard_picture_b_tiles[], coordboard_picture_b_tiles_end[];
 }
 
-namespace rt::win32 {
+namespace assets {
 
-// The tiles of the picture a box shows; none for a box whose row has no
-// picture, which then shows the plain face.
+// The tiles of the picture a box shows; none for a box whose row has none.
 inline std::span<const unsigned char> pictureTiles(window::Picture picture)
 {
     switch (picture) {
@@ -28,4 +29,4 @@ inline std::span<const unsigned char> pictureTiles(window::Picture picture)
     return {};
 }
 
-} // namespace rt::win32
+} // namespace assets
