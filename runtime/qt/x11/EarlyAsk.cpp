@@ -23,23 +23,22 @@ ManagerProbe::Kind::Property thirtyTwo(xcb_atom_t name, xcb_atom_t type, std::in
 }
 
 // The kind Qt gives a plain top-level widget on X11: WM_CLASS as instance
-// (-name, else RESOURCE_NAME, else the program's file name) and class (the
-// application's name: the executable's base name), a normal window, and the
-// Motif hints of a window with every function and decoration.
+// (-name, else RESOURCE_NAME, else the name the program was started by) and
+// class (the application's name, which is the name it was started by: a
+// link's or a renamed copy's own), a normal window, and the Motif hints of a
+// window with every function and decoration.
 ManagerProbe::Kind formKind(xcb_connection_t *connection, const Desktop::Atoms &atoms,
                             const CommandLine &commandLine, const char *programPath)
 {
+    const QByteArray startedAs = QFileInfo(QString::fromLocal8Bit(programPath)).fileName().toLocal8Bit();
     QByteArray instance;
     if (const std::string *name = commandLine.toolkitValue("name"))
         instance = QByteArray::fromStdString(*name);
     if (instance.isEmpty())
         instance = qgetenv("RESOURCE_NAME");
     if (instance.isEmpty())
-        instance = QFileInfo(QString::fromLocal8Bit(programPath)).fileName().toLocal8Bit();
-    const QByteArray className = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
-                                     .baseName()
-                                     .toLocal8Bit();
-    const QByteArray wmClass = instance + '\0' + className + '\0';
+        instance = startedAs;
+    const QByteArray wmClass = instance + '\0' + startedAs + '\0';
     const xcb_atom_t normal = xcb::atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
 
     ManagerProbe::Kind kind;

@@ -8,11 +8,14 @@
 #include <QWidget>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace rt::qt::x11 {
@@ -145,10 +148,21 @@ void ManagerProbe::ask()
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     xcb_map_window(c, m_probe);
     xcb_flush(c);
+
+    // Without a way to stop it, no thread: the answer is then collected
+    // when it is first wanted.
+    m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stop < 0)
+        return;
+    try {
+        m_collector = std::thread([this] { collect(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: collected when wanted, as without one.
+    }
 }
 
-// Reads events until one satisfies until; false when the bound passed or
-// the connection broke first.
+// Reads events until one satisfies until; false when the bound passed, the
+// connection broke or the answer stopped being wanted first.
 bool ManagerProbe::wait(const std::function<bool(const xcb_generic_event_t *)> &until,
                         std::chrono::milliseconds bound)
 {
@@ -159,13 +173,13 @@ bool ManagerProbe::wait(const std::function<bool(const xcb_generic_event_t *)> &
             if (until(event.get()))
                 return true;
         }
-        if (xcb_connection_has_error(m_connection))
+        if (xcb_connection_has_error(m_connection) || m_stopping)
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        ::poll(&fd, 1, int(std::min<long long>(left.count(), 1000)) + 1);
+        std::array<pollfd, 2> fds{{{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_stop, POLLIN, 0}}};
+        ::poll(fds.data(), m_stop >= 0 ? 2 : 1, int(std::min<long long>(left.count(), 1000)) + 1);
     }
 }
 
@@ -195,7 +209,7 @@ void ManagerProbe::roundTrip()
 
 void ManagerProbe::collect()
 {
-    const trace::Span span("manager-answer");
+    const trace::Span span("manager-collect");
     const xcb_window_t probe = m_probe;
     const bool mapped = wait(
         [probe](const xcb_generic_event_t *event) {
@@ -266,7 +280,8 @@ void ManagerProbe::collect()
         const QSize size(client->width, client->height);
         const auto deadline = Clock::now() + drawBound;
         std::optional<bool> seeThrough;
-        while (!(seeThrough = FrameProbe::seeThrough(c, top, inside, size)) && Clock::now() < deadline)
+        while (!(seeThrough = FrameProbe::seeThrough(c, top, inside, size)) && Clock::now() < deadline
+               && !m_stopping)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         found.seen = seeThrough == false;
         trace::mark(found.seen ? "manager-frame-opaque" : "manager-frame-see-through");
@@ -278,15 +293,38 @@ const std::optional<ManagerProbe::Answer> &ManagerProbe::answer()
 {
     if (!m_collected) {
         m_collected = true;
-        collect();
+        const trace::Span span("manager-answer");
+        if (m_collector.joinable())
+            m_collector.join();
+        else
+            collect();
         close();
     }
     return m_answer;
 }
 
-// Whatever was not collected by now never will be: the answer stays empty.
+void ManagerProbe::stopCollecting()
+{
+    if (m_collector.joinable()) {
+        m_stopping = true;
+        const uint64_t one = 1;
+        if (::write(m_stop, &one, sizeof one) != sizeof one) {
+            // Still stops: the wait looks at m_stopping at least once a second.
+        }
+        m_collector.join();
+    }
+    if (m_stop >= 0) {
+        ::close(m_stop);
+        m_stop = -1;
+    }
+}
+
+// Whatever was not asked for by now never will be: the answer stays empty.
 void ManagerProbe::close()
 {
+    stopCollecting();
+    if (!m_collected)
+        m_answer.reset();
     m_collected = true;
     if (!m_connection)
         return;

@@ -6,10 +6,12 @@
 #include <QMargins>
 #include <QSize>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -28,7 +30,10 @@ namespace rt::qt::x11 {
 // for the few milliseconds the manager takes.
 //
 // It works over a connection of its own: Qt reads every event of its own
-// connection on a thread of its own, and the answers here are events.
+// connection on a thread of its own, and the answers here are events. The
+// answer is collected on a thread of its own too, from the moment the probe
+// is mapped: the manager's round trips then pass while Qt starts and the form
+// is built, instead of on the way to the form's map.
 class ManagerProbe {
 public:
     struct Answer {
@@ -72,7 +77,7 @@ public:
     ManagerProbe &operator=(const ManagerProbe &) = delete;
 
     // The manager's answer, waited for on first use; empty when the manager
-    // did not map the probe at all (it went away).
+    // did not map the probe at all (it went away, or stopped answering).
     const std::optional<Answer> &answer();
 
     // The probe goes away; an answer collected stays, and one not collected
@@ -86,6 +91,7 @@ public:
 private:
     void ask();
     void collect();
+    void stopCollecting();
     bool wait(const std::function<bool(const xcb_generic_event_t *)> &until, std::chrono::milliseconds bound);
     void roundTrip();
 
@@ -99,6 +105,11 @@ private:
     bool m_markerAnswers = true;
     bool m_collected = false;
     std::optional<Answer> m_answer;
+    // Woken by stopCollecting(), so that a wait for a manager that has not
+    // answered yet ends at once when the answer is no longer wanted.
+    int m_stop = -1;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_collector;
 };
 
 } // namespace rt::qt::x11
