@@ -137,6 +137,16 @@ LRESULT FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_callbacks.contextMenu)
             m_callbacks.contextMenu(lParam);
         return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        if (m_callbacks.mouse)
+            m_callbacks.mouse(message, wParam, lParam);
+        return DefWindowProcW(m_handle, message, wParam, lParam);
     case WM_NCDESTROY: {
         HWND window = m_handle;
         onNcDestroy();

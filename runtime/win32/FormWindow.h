@@ -31,6 +31,8 @@ public:
         // A context menu asked for on the form or any control on it, at this
         // screen position (-1, -1 from the keyboard).
         std::function<void(LPARAM position)> contextMenu;
+        // A mouse move or button message over the form's own client area.
+        std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> mouse;
     };
 
     static ATOM registerClass(HINSTANCE instance);

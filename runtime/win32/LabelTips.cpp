@@ -10,41 +10,70 @@ LabelTips::~LabelTips()
         DestroyWindow(m_tips);
 }
 
-void LabelTips::create(HINSTANCE instance, HWND form, int maxWidth)
+void LabelTips::attach(HINSTANCE instance, HWND form, int maxWidth)
 {
+    m_instance = instance;
+    m_form = form;
+    m_maxWidth = maxWidth;
+}
+
+void LabelTips::set(UINT id, const RECT &area, const std::wstring &text)
+{
+    const bool added = m_tools.count(id) > 0;
+    const Tool &tool = m_tools[id] = Tool{area, text};
     if (m_tips)
+        add(id, tool, added);
+}
+
+void LabelTips::relay(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_tried)
+        make();
+    if (!m_tips)
+        return;
+    MSG relayed{};
+    relayed.hwnd = m_form;
+    relayed.message = message;
+    relayed.wParam = wParam;
+    relayed.lParam = lParam;
+    relayed.time = static_cast<DWORD>(GetMessageTime());
+    const DWORD position = GetMessagePos();
+    relayed.pt = POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    SendMessageW(m_tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+// Made once: a tooltip window the system refuses is not asked for again at
+// every move of the pointer.
+void LabelTips::make()
+{
+    m_tried = true;
+    if (!m_form)
         return;
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     m_tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, instance,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_form, nullptr, m_instance,
                              nullptr);
     if (!m_tips)
         return;
-    m_form = form;
-    SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, maxWidth);
+    SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, m_maxWidth);
     // A tip long enough to read a sentence of sources in.
     SendMessageW(m_tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+    for (const auto &[id, tool] : m_tools)
+        add(id, tool, false);
 }
 
 // TTTOOLINFOW_V2_SIZE: the size both the old common controls and version 6
-// take.
-void LabelTips::set(UINT id, const RECT &area, const std::wstring &text)
+// take. No TTF_SUBCLASS: the form relays its mouse messages.
+void LabelTips::add(UINT id, const Tool &tool, bool added)
 {
-    if (!m_tips)
-        return;
-    TOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = m_form;
-    tool.uId = id;
-    tool.rect = area;
-    tool.lpszText = const_cast<wchar_t *>(text.c_str());
-    const bool added = m_ids.count(id) > 0;
-    if (!added && SendMessageW(m_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
-        m_ids.insert(id);
-    else if (added)
-        SendMessageW(m_tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = m_form;
+    info.uId = id;
+    info.rect = tool.area;
+    info.lpszText = const_cast<wchar_t *>(tool.text.c_str());
+    SendMessageW(m_tips, added ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 } // namespace rt::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <set>
+#include <map>
 #include <string>
 
 namespace rt::win32 {
@@ -11,6 +11,12 @@ namespace rt::win32 {
 // label over the rectangle the form paints it in: the labels are no windows
 // of their own. A tooltip that cannot be made leaves the board without
 // tooltips, never without its window.
+//
+// The tooltip window is made when the pointer first moves over the form, not
+// on the way to the form's first frame: until then no tip can show. The form
+// relays its mouse messages itself rather than have comctl32 subclass it: a
+// subclassed window looks up its subclass property on every message it gets,
+// which under Wine is a server call each (about 200 before the form showed).
 class LabelTips {
 public:
     LabelTips() = default;
@@ -19,17 +25,31 @@ public:
     LabelTips(const LabelTips &) = delete;
     LabelTips &operator=(const LabelTips &) = delete;
 
-    // The tooltip window for this form, its text wrapped at maxWidth device pixels.
-    void create(HINSTANCE instance, HWND form, int maxWidth);
+    // The form the tips are for, their text wrapped at maxWidth device pixels.
+    void attach(HINSTANCE instance, HWND form, int maxWidth);
     // The tip over this rectangle of the form's client area; id from 1.
     void set(UINT id, const RECT &area, const std::wstring &text);
+    // A mouse message of the form's, which shows or hides the tips.
+    void relay(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The tooltip window, once the pointer has moved over the form.
     HWND handle() const { return m_tips; }
 
 private:
-    HWND m_tips = nullptr;
+    struct Tool {
+        RECT area;
+        std::wstring text;
+    };
+
+    void make();
+    void add(UINT id, const Tool &tool, bool added);
+
+    HINSTANCE m_instance = nullptr;
     HWND m_form = nullptr;
-    std::set<UINT> m_ids;
+    int m_maxWidth = 0;
+    HWND m_tips = nullptr;
+    bool m_tried = false;
+    std::map<UINT, Tool> m_tools;
 };
 
 } // namespace rt::win32

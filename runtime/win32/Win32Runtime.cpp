@@ -174,6 +174,7 @@ Win32Runtime::Win32Runtime(HINSTANCE instance, int showCommand)
                        [this](HWND control) { onClicked(control); },
                        [this] { onClosed(); },
                        [this](LPARAM position) { m_copy.onContextMenu(m_form->handle(), position); },
+                       [this](UINT message, WPARAM wParam, LPARAM lParam) { m_tips.relay(message, wParam, lParam); },
                    });
     m_form->create(m_instance, window::form.spec().caption);
     m_form->setClientSize(m_pixels.client, UINT(dotsPerInchY()));
@@ -215,7 +216,7 @@ void Win32Runtime::show(Control firstFocus)
 {
     m_focus.startAt(firstFocus);
     HWND form = m_form->handle();
-    m_tips.create(m_instance, form, m_pixels.client.cx / 2);
+    m_tips.attach(m_instance, form, m_pixels.client.cx / 2);
     describeLabels();
     ShowWindow(form, m_showCommand);
     UpdateWindow(form);
