@@ -93,11 +93,11 @@ ManagerProbe::~ManagerProbe()
     close();
 }
 
-bool ManagerProbe::askedAs(QWidget *form)
+bool ManagerProbe::askedAs(QWidget *form, xcb_connection_t *connection) const
 {
     if (!m_connection || xcb_connection_has_error(m_connection))
         return false;
-    return Kind::of(m_connection, static_cast<xcb_window_t>(form->winId()), m_atoms) == m_kind;
+    return Kind::of(connection, static_cast<xcb_window_t>(form->winId()), m_atoms) == m_kind;
 }
 
 void ManagerProbe::ask()

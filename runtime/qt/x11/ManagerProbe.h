@@ -86,7 +86,10 @@ public:
 
     // Whether the probe was asked as a window of the form's kind: false
     // when the form's properties are not those it was given in advance.
-    bool askedAs(QWidget *form);
+    // They are read over the caller's connection: the probe's own belongs
+    // to the collecting thread, whose waits would not wake for events a
+    // reply read there had already taken off the socket.
+    bool askedAs(QWidget *form, xcb_connection_t *connection) const;
 
 private:
     void ask();

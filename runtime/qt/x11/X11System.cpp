@@ -86,7 +86,7 @@ std::string X11System::smallestSource()
 // A manager is asked at once, so that it answers while the rest is built.
 void X11System::windowMade(QWidget *window)
 {
-    if (m_probe && !m_probe->askedAs(window)) {
+    if (m_probe && !m_probe->askedAs(window, m_screen.connection)) {
         trace::mark("manager-asked-again");
         m_probe.reset(); // not the form's kind after all: asked again as the form
     }
