@@ -51,12 +51,12 @@ def parse_args(argv):
     p.add_argument("--before", metavar="PROGRAM", help="an older coordboard to run in the same rounds")
     p.add_argument("--compositor", default="weston", choices=starter.COMPOSITORS)
     p.add_argument("--scale", type=float, default=1)
-    p.add_argument("--pairs", type=int, help="timed rounds after the warm-up (default 15)")
+    p.add_argument("--pairs", type=int, help="timed rounds after the warm-up (default 31)")
     p.add_argument("--warmup", type=int, help="untimed rounds first (default 2)")
     p.add_argument("--quick", action="store_true", help="5 rounds after 1 warm-up")
     p.add_argument("--verbose", action="store_true", help="print every run")
     a = p.parse_args(argv)
-    fill_counts(a, {"pairs": (15, 5), "warmup": (2, 1)})
+    fill_counts(a, {"pairs": (31, 5), "warmup": (2, 1)})
     if a.scale == int(a.scale):
         a.scale = int(a.scale)
     return a

@@ -45,13 +45,13 @@ def parse_args(argv):
     p.add_argument("--no-build", action="store_true", help="use the programs already built")
     p.add_argument("--program", help="the coordboard.exe to measure (default: the one in --build-dir)")
     p.add_argument("--before", metavar="OLD.exe", help="an older coordboard.exe measured in the same rounds")
-    p.add_argument("--pairs", type=int, help="timed rounds after the warm-up (default 21)")
+    p.add_argument("--pairs", type=int, help="timed rounds after the warm-up (default 31)")
     p.add_argument("--warmup", type=int, help="untimed rounds first (default 3)")
     p.add_argument("--dpi", type=int, default=96, help="Wine's LogPixels (default 96)")
     p.add_argument("--quick", action="store_true", help="7 rounds, 1 warm-up round")
     p.add_argument("--verbose", action="store_true", help="print every run")
     a = p.parse_args(argv)
-    fill_counts(a, {"pairs": (21, 7), "warmup": (3, 1)})
+    fill_counts(a, {"pairs": (31, 7), "warmup": (3, 1)})
     return a
 
 
