@@ -1,6 +1,7 @@
 #include "QtApplication.h"
 
 #include "DisplayCheck.h"
+#include "QuietPipes.h"
 #include "Trace.h"
 #include "Translation.h"
 #include "x11/X11.h"
@@ -108,6 +109,12 @@ void QtApplication::configureEnvironment()
 QtApplication::QtApplication(int &argc, char **argv, const CommandLine &commandLine)
 {
     trace::mark("main");
+    // Before any thread exists, so that every one has it: Qt's, the display
+    // check's, the window manager's probe's. A display that goes away while
+    // one of them writes to it is then "lost the display", as when Qt reads
+    // it first; and the report written into a pipe nobody reads any longer
+    // is an error line, not a silent end.
+    keepBrokenPipesQuiet();
     // The check reads the display from the environment; Qt takes -display
     // over it.
     if (const std::string *display = commandLine.toolkitValue("display"))

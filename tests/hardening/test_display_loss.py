@@ -2,7 +2,8 @@
 """Displays that go away under the running program, or never were usable:
 the X server killed while the window is up or while the program starts, a TCP
 display nobody listens on, and servers that hang up, answer garbage or never
-answer. Every time: one line on stderr that starts "coordboard: ", exit
+answer; and the report written into a pipe whose reader has gone, the same
+broken pipe a display that went away leaves. Every time: one line on stderr that starts "coordboard: ", exit
 status 1, and never an abort or a core file (each run has core files allowed
 and a working folder of its own to leave one in).
 
@@ -62,11 +63,11 @@ class DisplayLossTest(unittest.TestCase):
         for folder in self.folders:
             shutil.rmtree(folder, ignore_errors=True)
 
-    def start(self, env, session=None):
+    def start(self, env, session=None, arguments=(), stdout=subprocess.DEVNULL):
         # A folder of its own for every run, so one core file fails one case.
         self.cwd = tempfile.mkdtemp(prefix="coordboard-cwd-")
         self.folders.append(self.cwd)
-        process = subprocess.Popen([PROGRAM], env=env, cwd=self.cwd, stdout=subprocess.DEVNULL,
+        process = subprocess.Popen([PROGRAM, *arguments], env=env, cwd=self.cwd, stdout=stdout,
                                    stderr=subprocess.PIPE, preexec_fn=allow_core_files)
         if session:
             session.adopt(process)  # ended with the session, whatever happens
@@ -89,6 +90,19 @@ class DisplayLossTest(unittest.TestCase):
         if not self.no_core_file:
             self.assertEqual(left, [], f"{what}: left behind in its working folder")
         return lines[0]
+
+    # -- a reader that goes away ------------------------------------------------
+
+    def test_report_into_a_pipe_nobody_reads(self):
+        with starter.Session(starter.X11(dpi=96, bus=True)) as session:
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                process = self.start(session.env, session, ["--print"], stdout=writer)
+            finally:
+                os.close(writer)
+            self.expect_one_line_and_status_1(process, "--print into a pipe nobody reads",
+                                              ("coordboard: error: the report could not be written",))
 
     # -- a server that goes away ------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "EarlyAsk.h"
 #include "Xcb.h"
+#include "runtime/qt/QuietPipes.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,7 +44,7 @@ std::optional<QByteArray> displayProblem()
     std::future<Answered> attempt = answer->get_future();
     std::thread([name, answer] {
         // A server that hangs up as it is greeted is one that cannot be used.
-        xcb::keepBrokenPipesQuiet();
+        keepBrokenPipesQuiet();
         int screen = 0;
         xcb_connection_t *connection = xcb_connect(name.constData(), &screen);
         if (xcb_connection_has_error(connection)) {

@@ -6,8 +6,6 @@
 
 #include <xcb/xcb.h>
 
-#include <pthread.h>
-#include <signal.h>
 
 #include <array>
 #include <cstdlib>
@@ -16,19 +14,6 @@
 #include <optional>
 
 namespace rt::qt::x11::xcb {
-
-// For a thread of the program's own that writes to an X server: xcb writes
-// with writev, and a server gone away would end the program by SIGPIPE
-// without a word. The signal of a failed write goes to the writing thread;
-// blocked there it waits unseen and goes with the thread, and the write
-// fails as a broken connection, which the program reports.
-inline void keepBrokenPipesQuiet()
-{
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-}
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
