@@ -3,9 +3,10 @@
 the X server killed while the window is up or while the program starts, a TCP
 display nobody listens on, and servers that hang up, answer garbage or never
 answer; and the report written into a pipe whose reader has gone, the same
-broken pipe a display that went away leaves. Every time: one line on stderr that starts "coordboard: ", exit
-status 1, and never an abort or a core file (each run has core files allowed
-and a working folder of its own to leave one in).
+broken pipe a display that went away leaves. Every time: one line on stderr
+that starts "coordboard: ", exit status 1, and never an abort or a core file
+(each run has core files allowed and a working folder of its own to leave one
+in).
 
 Usage: test_display_loss.py PROGRAM [unittest arguments]"""
 

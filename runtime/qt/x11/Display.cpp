@@ -4,7 +4,6 @@
 
 #include "EarlyAsk.h"
 #include "Xcb.h"
-#include "runtime/qt/QuietPipes.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,9 +41,9 @@ std::optional<QByteArray> displayProblem()
     // would wait for it on return).
     auto answer = std::make_shared<std::promise<Answered>>();
     std::future<Answered> attempt = answer->get_future();
+    // A server that hangs up as it is greeted is one that cannot be used: the
+    // thread has SIGPIPE blocked, as every thread of the program (QtApplication).
     std::thread([name, answer] {
-        // A server that hangs up as it is greeted is one that cannot be used.
-        keepBrokenPipesQuiet();
         int screen = 0;
         xcb_connection_t *connection = xcb_connect(name.constData(), &screen);
         if (xcb_connection_has_error(connection)) {

@@ -1,11 +1,9 @@
 #pragma once
 
 // What the X11 parts of the Qt backend ask of xcb alike: replies that free
-// themselves, atoms, properties, whether an EWMH window manager runs, and
-// threads of their own that write to the server.
+// themselves, atoms, properties, whether an EWMH window manager runs.
 
 #include <xcb/xcb.h>
-
 
 #include <array>
 #include <cstdlib>
